@@ -1,0 +1,110 @@
+// prbltin: the builtin registry and the accessors builtin routines read
+// their arguments through. A routine takes no parameters: the engine has
+// set CurrentPredicate, GoalArgs and GoalEnv (the goal's argument list) and
+// ND_builtin_next_nodeptr before the call. Terms a routine builds live on
+// the control stack, so backtracking past the call releases them.
+#pragma once
+#include <cstdint>
+
+#include "core/prterm.h"
+
+constexpr int BUILTIN_COUNT = 69;
+
+// Registers the 69 builtins in their fixed order; LastBuiltin ends as
+// "newint".
+void init_builtins();
+void register_builtin(builtin_routine routine, const char* name);
+
+// Argument n (from 1), dereferenced, or null when the goal has fewer;
+// DerefNode and DerefEnv hold its molecule afterwards.
+NODEPTR get_arg(int n);
+// 1 when argument 1 has the type, 0 when not, BUILTIN_ERROR when missing.
+int16_t arg1_is_type(int type);
+// Argument n, which must be of the type; null after the missing-argument or
+// wrong-type report (the routine then returns BUILTIN_ERROR).
+NODEPTR typed_arg(int n, int type);
+// Unify argument n with a new node holding the value: 1, 0, or
+// BUILTIN_ERROR when argument n is missing.
+int16_t unify_arg_int(int n, int32_t value);
+int16_t unify_arg_real(int n, double value);
+int16_t unify_arg_clause(int n, clause_record* c);
+int16_t unify_arg_atom(int n, atom_entry* atom);
+int16_t unify_arg_string(int n, const char* text);
+
+// The routines, by family.
+// Input and output.
+int16_t bi_tell();
+int16_t bi_telling();
+int16_t bi_seeing();
+int16_t bi_told();
+int16_t bi_display();
+int16_t bi_writes();
+int16_t bi_nl();
+int16_t bi_put();
+int16_t bi_consult();
+int16_t bi_see();
+int16_t bi_seen();
+int16_t bi_listing();
+int16_t bi_logging();
+int16_t bi_nologging();
+int16_t bi_read();
+int16_t bi_read_word();
+int16_t bi_get();
+// Sets up the two file tables; called before the builtins are registered.
+void init_file_tables();
+// Control and type tests.
+int16_t bi_fail();
+int16_t bi_abort();
+int16_t bi_quit();
+int16_t bi_repeat();
+int16_t bi_gennum();
+int16_t bi_cut();
+int16_t bi_integer();
+int16_t bi_atom();
+int16_t bi_interned();
+int16_t bi_var();
+int16_t bi_nonvar();
+int16_t bi_atomic();
+int16_t bi_real();
+int16_t bi_string();
+int16_t bi_builtin();
+// Arithmetic and strings.
+int16_t bi_string_from();
+int16_t bi_string_length();
+int16_t bi_string_nth();
+int16_t bi_string_concat();
+int16_t bi_string_suffix();
+int16_t bi_rplus();
+int16_t bi_rless();
+int16_t bi_iplus();
+int16_t bi_iminus();
+int16_t bi_imult();
+int16_t bi_iless();
+int16_t bi_ileq();
+int16_t bi_imodify();
+// The clause database.
+int16_t bi_body_clause();
+int16_t bi_first_clause();
+int16_t bi_next_clause();
+int16_t bi_var_offset();
+int16_t bi_var_name();
+int16_t bi_first_predicate();
+int16_t bi_next_predicate();
+int16_t bi_asserta();
+int16_t bi_assertz();
+int16_t bi_temp_asserta();
+int16_t bi_temp_assertz();
+int16_t bi_remove_clause();
+int16_t bi_clean_temp();
+// Tracing and the system.
+int16_t bi_trace();
+int16_t bi_notrace();
+int16_t bi_suspend_trace();
+int16_t bi_resume_trace();
+int16_t bi_reverse_trace_mode();
+int16_t bi_no_reverse_trace_mode();
+int16_t bi_clock();
+int16_t bi_n_unifications();
+int16_t bi_space_left();
+int16_t bi_rand();
+int16_t bi_newint();

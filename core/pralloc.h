@@ -1,0 +1,170 @@
+// pralloc: the six fixed memory zones and their allocators.
+//
+// Every zone is charged in the sizes records have with 4-byte references:
+// a request of n bytes costs 4 * (n div 4) + 4, and a zone overflows when its
+// charged top would reach its charged end. Native storage is exactly twice
+// the charged size, and every record occupies twice its charged bytes, so a
+// native offset is always 2 x the charged offset: tops can be saved and
+// restored as plain pointers and the free figures are (end - top) / 2.
+//
+// The temp zone is different: it is emptied as a whole, while stale
+// references into it may survive (a goal still running a temporary clause,
+// a clause reference kept in a variable). So it keeps each record shape in
+// an arena of its own, and a stale reference always lands on a record of the
+// shape it expects; TempGeneration tells live temporary clauses from dead.
+#pragma once
+#include <cstdint>
+
+#include "core/prterm.h"
+
+struct zone {
+  char* base;
+  char* top;
+  char* end;
+};
+
+// One record shape of the temp zone.
+struct temp_arena {
+  char* base;
+  char* top;
+  char* end;
+};
+
+struct temp_zone {
+  uint32_t size;  // charged size
+  uint32_t used;  // charged bytes in use
+  temp_arena nodes;    // nodes and pairs: every slot always holds a node
+  temp_arena clauses;  // clause records
+  temp_arena bytes;    // characters and reals; its last byte is always 0
+  char* base;          // the whole native block, for in_zone
+  char* end;
+};
+
+extern zone Heap;
+extern zone StringZone;
+extern zone ControlStack;
+extern zone Trail;
+extern zone SubstStack;
+extern temp_zone TempZone;
+extern uint32_t TempGeneration;  // advanced each time the temp zone is emptied
+
+constexpr uint16_t NODE_SIZE = 6;
+constexpr uint16_t PAIR_SIZE = 12;
+constexpr uint16_t ATOM_ENTRY_SIZE = 12;
+constexpr uint16_t CLAUSE_SIZE = 16;
+constexpr uint16_t PREDICATE_ENTRY_SIZE = 8;
+constexpr uint16_t REAL_SIZE = 8;
+constexpr uint16_t TRAIL_ENTRY_SIZE = 4;
+constexpr uint16_t DETERMINISTIC_FRAME_SIZE = 14;
+constexpr uint16_t CHOICE_FRAME_SIZE = 26;
+constexpr uint16_t CELL_SIZE = 8;  // charged bytes of one subst_cell
+constexpr int NATIVE_FACTOR = 2;   // native bytes per charged byte
+constexpr uint32_t DEFAULT_ZONE_SIZE = 32000;
+// Cells kept unbound above the substitution stack's end, so that a variable
+// offset read from a stale temporary term never leaves the storage.
+constexpr int SUBST_SLACK_CELLS = 128;
+
+// The charged size of a request of `size` bytes.
+constexpr uint32_t charged(uint32_t size) {
+  return (size & ~3u) + 4;
+}
+
+// Sets up the six zones (sizes in charged bytes) and makes every cell of the
+// substitution stack unbound.
+void init_zones(const uint16_t sizes[6]);
+
+// Ends the program with "<name> overflow" (heap, string zone, temp).
+[[noreturn]] void store_overflow(const char* zone_name);
+// Ends the program with "<name> overflow", offering the ancestors listing
+// (control stack, trail, substitution stack). Defined with the tracer.
+[[noreturn]] void stack_overflow(const char* zone_name);
+
+// A block of at least `size` bytes in the zone `kind` selects; uncleared.
+void* zone_alloc(uint32_t size, int kind);
+NODEPTR alloc_node(int kind);
+pair* alloc_pair(int kind);
+atom_entry* alloc_atom_entry(int kind);
+double* alloc_real(int kind);
+char* alloc_chars(uint32_t length, int kind);
+// A clause record with is_temp (and, in the temp zone, generation) set.
+clause_record* alloc_clause(int kind);
+// A predicate entry in the string zone, atom NilAtom, next null.
+predicate_entry* alloc_predicate_entry();
+
+// The control stack, bump-allocated on the hot path.
+inline void* control_alloc(uint32_t size) {
+  uint32_t native = charged(size) * NATIVE_FACTOR;
+  char* block = ControlStack.top;
+  if (native >= static_cast<uintptr_t>(ControlStack.end - block))
+    stack_overflow("control stack");
+  ControlStack.top = block + native;
+  return block;
+}
+
+// A new trail entry; the caller stores the cell it has just bound.
+inline subst_cell** trail_alloc() {
+  char* entry = Trail.top;
+  if (static_cast<uintptr_t>(Trail.end - entry) <
+      TRAIL_ENTRY_SIZE * NATIVE_FACTOR)
+    stack_overflow("trail");
+  Trail.top = entry + TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
+  return reinterpret_cast<subst_cell**>(entry);
+}
+
+// A new environment of env_size charged bytes (8 per variable); its cells
+// are unbound because every cell above the top is.
+inline subst_cell* subst_alloc(uint16_t env_size) {
+  char* env = SubstStack.top;
+  uint32_t native = uint32_t{env_size} * NATIVE_FACTOR;
+  if (native >= static_cast<uintptr_t>(SubstStack.end - env))
+    stack_overflow("substitution stack");
+  SubstStack.top = env + native;
+  return reinterpret_cast<subst_cell*>(env);
+}
+
+// The number of an environment: cells between the stack base and it.
+inline int32_t env_index(const subst_cell* env) {
+  return static_cast<int32_t>(env - reinterpret_cast<subst_cell*>(SubstStack.base));
+}
+
+// True when base <= ref < end of the zone.
+inline bool in_zone(const zone& z, const void* ref) {
+  const char* p = static_cast<const char*>(ref);
+  return p >= z.base && p < z.end;
+}
+bool in_temp_zone(const void* ref);
+
+// True when ref lies in the heap, string zone, control stack or temp zone;
+// otherwise shows "stray pointer!" and ends the program with status 1.
+bool check_pointer(const void* ref);
+
+// Free charged bytes of the heap, string zone, control stack, trail,
+// substitution stack and temp zone, in that order.
+void zone_space(uint16_t space[6]);
+
+// A temporary clause that has not been dropped since it was made.
+inline bool clause_alive(const clause_record* c) {
+  return !c->is_temp || c->generation == TempGeneration;
+}
+
+// Unlinks every temporary clause from every user predicate and empties the
+// temp zone.
+void remove_temp_clauses();
+
+// Creates NilAtom, NilNode, NilClause and AnswerVarNode and points the
+// current streams at the console.
+void init_records();
+
+// The permanent records made at start-up.
+extern atom_entry* NilAtom;        // the empty list "()"
+extern NODEPTR NilNode;            // ATOM node of NilAtom
+extern clause_record* NilClause;   // head and body NilNode
+extern NODEPTR AnswerVarNode;      // VAR node the answer printer aims
+// User predicates in the order they got their first clause.
+extern predicate_entry* PredicateList;
+extern predicate_entry* PredicateListLast;
+
+// The empty list is any ATOM node designating NilAtom.
+inline bool is_nil(const node* n) {
+  return n->type == ATOM && n->value.atom == NilAtom;
+}

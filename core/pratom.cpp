@@ -1,0 +1,48 @@
+// pratom: the atom table.
+#include "core/pratom.h"
+
+#include <cstring>
+
+#include "core/pralloc.h"
+
+atom_entry* AtomTable[ATOM_BUCKETS];
+atom_entry* LastBuiltin;
+
+void clear_atoms() {
+  for (atom_entry*& bucket : AtomTable) bucket = nullptr;
+}
+
+int atom_hash(const char* name) {
+  uint32_t sum = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+       *p; ++p)
+    sum += *p;
+  return static_cast<int>(sum % ATOM_BUCKETS);
+}
+
+atom_entry* find_atom(const char* name) {
+  for (atom_entry* e = AtomTable[atom_hash(name)]; e; e = e->next)
+    if (strcmp(e->name, name) == 0) return e;
+  return nullptr;
+}
+
+atom_entry* new_atom(const char* name, int kind) {
+  atom_entry* e = alloc_atom_entry(kind);
+  size_t length = strlen(name);
+  e->name = alloc_chars(static_cast<uint16_t>(length + 1), kind);
+  memcpy(e->name, name, length + 1);
+  e->next = nullptr;
+  e->definition.clauses = nullptr;
+  e->listed = false;
+  return e;
+}
+
+atom_entry* intern_atom(const char* name) {
+  atom_entry** link = &AtomTable[atom_hash(name)];
+  while (*link) {
+    if (strcmp((*link)->name, name) == 0) return *link;
+    link = &(*link)->next;
+  }
+  *link = new_atom(name, HEAP_ZONE);
+  return *link;
+}

@@ -1,0 +1,134 @@
+// prterm: the records every term is made of, and the codes the modules share.
+//
+// Records are plain structs laid out so that each one fits, at its native
+// size, into twice the bytes the zones charge for it (see pralloc.h): a node
+// is charged 8 bytes and occupies 16, a pair 16 and 32, a choice frame 28 and
+// 56. Native references are ordinary pointers; zone accounting never looks at
+// them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Node type tags. TypeNames (host/prerror.cpp) follows this order.
+enum node_type : uint16_t {
+  ATOM = 0,
+  VAR = 1,
+  STRING = 2,
+  INT = 3,
+  PAIR = 4,
+  CLAUSE = 5,
+  REAL = 6,
+};
+constexpr int NODE_TYPE_COUNT = 7;
+
+// Zone kinds passed to the allocators.
+enum zone_kind : int16_t {
+  HEAP_ZONE = 1,
+  CONTROL_ZONE = 2,
+  TEMP_ZONE = 3,
+  STRING_ZONE = 4,
+};
+
+// What a builtin routine returns to the engine.
+enum builtin_result : int16_t {
+  BUILTIN_FAIL = 0,
+  BUILTIN_SUCCESS = 1,
+  BUILTIN_ABORT = 2,
+  BUILTIN_QUIT = 3,
+  BUILTIN_ERROR = 4,
+  BUILTIN_ND_SUCCESS = 5,
+};
+
+struct atom_entry;
+struct pair;
+struct clause_record;
+struct node;
+struct subst_cell;
+typedef node* NODEPTR;
+typedef int16_t (*builtin_routine)();
+
+// The cell of every term.
+struct node {
+  uint16_t type;
+  union {
+    atom_entry* atom;
+    uint32_t offset;  // VAR: variable number * 8; only the low 16 bits count
+    char* string;
+    int32_t integer;
+    pair* list;
+    clause_record* clause;
+    double* real;
+  } value;
+};
+
+struct pair {
+  node head;
+  node tail;
+};
+
+struct atom_entry {
+  char* name;
+  atom_entry* next;  // next entry of the same hash bucket
+  union {
+    clause_record* clauses;  // user atom: first clause, or null
+    builtin_routine routine;  // builtin atom
+  } definition;
+  bool listed;  // has an entry in PredicateList
+};
+
+struct clause_record {
+  clause_record* next;
+  NODEPTR head;  // PAIR node: (predicate arg1 arg2 ...)
+  NODEPTR body;  // goal list, or the empty list for a fact
+  uint16_t env_size;  // variables * 8
+  uint16_t is_temp;   // 1 when made in the temp zone
+  uint32_t generation;  // temp clauses: the temp generation they belong to
+};
+
+struct predicate_entry {
+  atom_entry* atom;
+  predicate_entry* next;
+};
+
+struct subst_cell {
+  subst_cell* env;  // environment of the bound value
+  NODEPTR bound;    // null while unbound
+};
+
+// A molecule is a node read in an environment.
+struct molecule {
+  NODEPTR node;
+  subst_cell* env;
+};
+
+// Frame kinds of the control stack.
+enum frame_type : uint16_t {
+  DETERMINISTIC = 0,
+  ND_CLAUSE = 1,
+  ND_BUILTIN = 2,
+};
+
+// One frame per successful call. A DETERMINISTIC frame has only the fields up
+// to frame_type; the rest exist in choice frames alone.
+struct control_frame {
+  control_frame* parent;
+  NODEPTR goal_list;
+  subst_cell* env;
+  uint16_t frame_type;
+  union {
+    clause_record* clause;
+    NODEPTR next_nodeptr;
+  } alternative;
+  control_frame* previous_back;
+  subst_cell** trail_mark;
+};
+
+static_assert(sizeof(node) == 16, "a node fits twice its charged 8 bytes");
+static_assert(sizeof(pair) == 32, "a pair fits twice its charged 16 bytes");
+static_assert(sizeof(atom_entry) <= 32, "atom entry within 2 x 16");
+static_assert(sizeof(clause_record) <= 40, "clause record within 2 x 20");
+static_assert(sizeof(predicate_entry) <= 24, "predicate entry within 2 x 12");
+static_assert(sizeof(subst_cell) == 16, "a cell is twice its charged 8 bytes");
+static_assert(sizeof(control_frame) == 56, "a choice frame is 2 x 28 bytes");
+static_assert(offsetof(control_frame, alternative) == 32,
+              "a deterministic frame is 2 x 16 bytes");

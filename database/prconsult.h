@@ -1,0 +1,23 @@
+// prconsult: loading source files and the clause store. Each predicate's
+// clauses form one chain from its atom's definition, in the order they are
+// tried; PredicateList holds every atom that ever received a clause.
+#pragma once
+#include "core/prterm.h"
+
+constexpr int CONSULT_NAME_SIZE = 80;
+// The name given to the most recent consult (cut to 79 characters).
+extern char ConsultFileName[CONSULT_NAME_SIZE];
+
+// Reads a file clause by clause into its predicates. False when the file
+// cannot be opened ("Can't load") or a clause is refused; a parse error ends
+// the file early but counts as success.
+bool consult_file(const char* name, int kind);
+// A new clause record for head and body, and its predicate in *predicate;
+// null after "Predicate not atom!" (the record stays allocated).
+clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
+                           int kind, atom_entry** predicate);
+// Appends the clause to the end of the predicate's chain.
+void add_clause_last(clause_record* c, atom_entry* atom);
+// Enters a user atom into PredicateList once; a builtin atom ends the
+// program with "redefining builtin".
+void register_predicate(atom_entry* atom);

@@ -1,0 +1,351 @@
+// prlush: the resolution loop and the top level.
+#include "engine/prlush.h"
+
+#include "core/pralloc.h"
+#include "core/pratom.h"
+#include "engine/prtrace.h"
+#include "engine/prunify.h"
+#include "host/prconsole.h"
+#include "host/prerror.h"
+#include "printer/prprint.h"
+#include "reader/prparse.h"
+
+NODEPTR GoalList;
+control_frame* ParentFrame;
+subst_cell* CurrentEnv;
+NODEPTR GoalArgs;
+subst_cell* GoalEnv;
+clause_record* CandidateClause;
+clause_record* CurrentClause;
+subst_cell* NewEnv;
+subst_cell** TrailMark;
+control_frame* NewFrame;
+control_frame* LastBack;
+control_frame* QueryBase;
+NODEPTR ND_builtin_next_nodeptr;
+uint32_t UnificationCount;
+
+constexpr int ND_BUILTIN_ASSERT_LINE = 963;
+constexpr int REVERSE_ASSERT_LINE = 987;
+constexpr int LUSH_RETURN_LINE = 320;
+
+static subst_cell* subst_top() {
+  return reinterpret_cast<subst_cell*>(SubstStack.top);
+}
+
+static control_frame* push_frame(uint16_t type) {
+  bool choice = type != DETERMINISTIC;
+  auto* f = static_cast<control_frame*>(
+      control_alloc(choice ? CHOICE_FRAME_SIZE : DETERMINISTIC_FRAME_SIZE));
+  f->parent = ParentFrame;
+  f->goal_list = GoalList;
+  f->env = NewEnv;
+  f->frame_type = type;
+  if (choice) {
+    f->previous_back = LastBack;
+    f->trail_mark = TrailMark;
+    LastBack = f;
+  }
+  return f;
+}
+
+atom_entry* goal_predicate() {
+  dereference(&GoalList->value.list->head, CurrentEnv);
+  NODEPTR goal = DerefNode;
+  GoalEnv = DerefEnv;
+  switch (goal->type) {
+    case VAR:
+      show_message("A variable can't be used as a predicate\n");
+      return nullptr;
+    case ATOM:
+      GoalArgs = NilNode;
+      return goal->value.atom;
+    case PAIR:
+      GoalArgs = &goal->value.list->tail;
+      if (dereference(&goal->value.list->head, GoalEnv) == 0) {
+        show_message("A variable can't be used as a predicate\n");
+        return nullptr;
+      }
+      if (DerefNode->type != ATOM) {
+        show_message("Predicate not atom\n");
+        return nullptr;
+      }
+      return DerefNode->value.atom;
+    default:
+      return nullptr;
+  }
+}
+
+void cut_alternatives() {
+  while (LastBack && LastBack >= QueryBase && LastBack >= ParentFrame)
+    LastBack = LastBack->previous_back;
+}
+
+void reset_stacks() {
+  ControlStack.top = ControlStack.base;
+  SubstStack.top = SubstStack.base;
+  undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
+}
+
+// Restores the state of a choice frame's call (steps B2 and B3).
+static void resume_frame(control_frame* f) {
+  ParentFrame = f->parent;
+  CurrentEnv = ParentFrame->env;
+  GoalList = f->goal_list;
+  CurrentPredicate = goal_predicate();
+  ControlStack.top = reinterpret_cast<char*>(f);
+  SubstStack.top = reinterpret_cast<char*>(f->env);
+  TrailMark = f->trail_mark;
+  undo_trail(TrailMark);
+}
+
+// Runs a port; jumps where its answer sends the loop.
+#define PORT(call)                          \
+  if (TraceLevel > 0) {                     \
+    switch (call) {                         \
+      case PORT_ABORT:                      \
+        return LUSH_ABORT;                  \
+      case PORT_BACKTRACK:                  \
+        goto backtrack;                     \
+      case PORT_REVERSE:                    \
+        goto reverse_step;                  \
+      default:                              \
+        break;                              \
+    }                                       \
+  }
+
+int16_t lush(int mode) {
+  int16_t code;
+  control_frame* f;
+  TraceNoPrompt = 0;
+  if (mode != 1) goto backtrack;
+
+succeeded:  // A: a call has succeeded, or the query starts
+  if (!is_nil(CurrentClause->body)) {
+    // A2: run the body of the clause just entered
+    GoalList = CurrentClause->body;
+    ParentFrame = NewFrame;
+    CurrentEnv = NewEnv;
+    goto call;
+  }
+  // A1: a fact or a builtin has succeeded
+  GoalList = NewFrame->goal_list;
+  PORT(port_exit());
+  GoalList = &GoalList->value.list->tail;
+  goto next_goal;
+
+body_done:  // R1: the body of ParentFrame is finished
+  GoalList = ParentFrame->goal_list;
+  ParentFrame = ParentFrame->parent;
+  PORT(port_exit_body());
+  GoalList = &GoalList->value.list->tail;
+
+next_goal:  // R2
+  if (ParentFrame != QueryBase && is_nil(GoalList)) goto body_done;
+  CurrentEnv = ParentFrame->env;
+  if (is_nil(GoalList)) return LUSH_SUCCESS;
+
+call:  // C1
+  if (GoalList->type != PAIR) {
+    // A body or query whose tail is not a list: nothing further to read.
+    show_message("The tail is not a list");
+    code = BUILTIN_ABORT;
+    goto builtin_done;
+  }
+  CurrentPredicate = goal_predicate();
+  PORT(port_call());
+  ND_builtin_next_nodeptr = nullptr;
+  if (!CurrentPredicate) {
+    code = BUILTIN_ABORT;
+    goto builtin_done;
+  }
+  if (!is_builtin_atom(CurrentPredicate)) {  // C2
+    CandidateClause = CurrentPredicate->definition.clauses;
+    if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
+  }
+
+resume:  // C3
+  if (is_builtin_atom(CurrentPredicate)) {
+    NewEnv = subst_top();
+    TrailMark = trail_top();
+    code = CurrentPredicate->definition.routine();
+    goto builtin_done;
+  }
+
+try_clause:  // T1
+  if (!CandidateClause || !clause_alive(CandidateClause)) goto backtrack;
+  if (TraceLevel >= 2 && TraceVisible) print_trying(CandidateClause);
+  NewEnv = subst_top();
+  TrailMark = trail_top();
+  subst_alloc(CandidateClause->env_size);
+  if (!unify(&CandidateClause->head->value.list->tail, NewEnv, GoalArgs,
+             GoalEnv)) {
+    undo_trail(TrailMark);
+    SubstStack.top = reinterpret_cast<char*>(NewEnv);
+    CandidateClause = CandidateClause->next;
+    goto try_clause;
+  }
+  ++UnificationCount;  // T5
+  CurrentClause = CandidateClause;
+  NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
+  if (!CurrentClause->next && !ReverseTraceMode) {
+    push_frame(DETERMINISTIC);
+  } else {
+    push_frame(ND_CLAUSE)->alternative.clause = CurrentClause;
+  }
+  goto succeeded;
+
+builtin_done:  // D
+  switch (code) {
+    case BUILTIN_FAIL:
+      goto backtrack;
+    case BUILTIN_SUCCESS:
+      CurrentClause = NilClause;
+      NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
+      push_frame(DETERMINISTIC);
+      goto succeeded;
+    case BUILTIN_QUIT:
+      return LUSH_QUIT;
+    case BUILTIN_ERROR:
+      print_ancestors(NewFrame);
+      reset_stacks();
+      return LUSH_ABORT;
+    case BUILTIN_ND_SUCCESS:
+      CurrentClause = NilClause;
+      NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
+      push_frame(ND_BUILTIN)->alternative.next_nodeptr =
+          ND_builtin_next_nodeptr;
+      goto succeeded;
+    default:  // BUILTIN_ABORT
+      reset_stacks();
+      return LUSH_ABORT;
+  }
+
+backtrack:  // B1
+  if (TraceLevel > 0) port_fail();
+  if (!LastBack) return LUSH_FAIL;
+  f = LastBack;
+  resume_frame(f);
+  if (f->frame_type == ND_CLAUSE) {  // B4
+    CandidateClause = f->alternative.clause->next;
+  } else {
+    PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
+    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
+  }
+  LastBack = f->previous_back;  // B5
+  PORT(port_redo());
+  goto resume;
+
+reverse_step:  // V1
+  PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
+  f = ReverseFrame;
+  resume_frame(f);
+  if (f->frame_type == ND_CLAUSE)
+    CandidateClause = f->alternative.clause;
+  else
+    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
+  LastBack = f->previous_back;
+  PORT(port_again());
+  goto resume;
+}
+#undef PORT
+
+int read_query(pr_stream* stream) {
+  pr_stream* saved = CurrentInput;
+  CurrentInput = stream;
+  NODEPTR query = read_clause(HEAP_ZONE);
+  if (!query) {
+    CurrentInput = saved;
+    return 0;
+  }
+  copy_query_var_names();
+  if (query->value.list->head.type == ATOM) {
+    pair* wrapper = alloc_pair(CONTROL_ZONE);
+    wrapper->head.type = PAIR;
+    wrapper->head.value.list = query->value.list;
+    wrapper->tail.type = ATOM;
+    wrapper->tail.value.atom = NilAtom;
+    query = alloc_node(CONTROL_ZONE);
+    query->type = PAIR;
+    query->value.list = wrapper;
+  }
+  GoalList = query;
+  CurrentInput = saved;
+  return 1;
+}
+
+void init_query() {
+  QueryBase = ParentFrame = reinterpret_cast<control_frame*>(ControlStack.top);
+  NewEnv = reinterpret_cast<subst_cell*>(SubstStack.base);
+  TrailMark = trail_top();
+  LastBack = nullptr;
+  subst_alloc(static_cast<uint16_t>(VarCount * 8));
+  CurrentClause = alloc_clause(HEAP_ZONE);
+  CurrentClause->next = nullptr;
+  CurrentClause->head = NilNode;
+  CurrentClause->body = GoalList;
+  CurrentClause->env_size = 0;
+  NewFrame = QueryBase;
+  control_frame* f = push_frame(DETERMINISTIC);
+  f->parent = f;
+  f->env = reinterpret_cast<subst_cell*>(SubstStack.base);
+}
+
+static void start_query() {
+  reset_stacks();
+  SkipFrame = reinterpret_cast<control_frame*>(ControlStack.end);
+}
+
+// Answers one query: prints each solution and asks for more while choice
+// frames remain. Returns false when the query quit.
+static bool answer_query() {
+  int16_t count = VarCount;
+  init_query();
+  int mode = 1;
+  for (;;) {
+    switch (lush(mode)) {
+      case LUSH_SUCCESS:
+        mode = 0;
+        print_answer(count, reinterpret_cast<subst_cell*>(SubstStack.base));
+        if (!LastBack || !ask_more()) return true;
+        break;
+      case LUSH_FAIL:
+        print_console("No\n");
+        return true;
+      case LUSH_ABORT:
+        return true;
+      case LUSH_QUIT:
+        print_console("Bye ...\n");
+        return false;
+      default:
+        internal_error("prlush", LUSH_RETURN_LINE, "lush return");
+    }
+  }
+}
+
+void top_level() {
+  for (;;) {
+    start_query();
+    print_prompt();
+    if (!read_query(&ConsoleInput)) {
+      // At the end of standard input there is nothing more to answer.
+      if (ConsoleInput.ended && ConsoleInput.backs == 0) {
+        print_console("Bye ...\n");
+        return;
+      }
+      continue;
+    }
+    read_console_char();
+    if (!answer_query()) return;
+  }
+}
+
+int run_initial_query(const char* name) {
+  static pr_stream file;
+  if (!open_stream(&file, name)) return 1;
+  start_query();
+  if (!read_query(&file)) fatal_error("Syntax error ini initial query");
+  close_stream(&file);
+  init_query();
+  return lush(1) == LUSH_QUIT ? 0 : 1;
+}

@@ -1,0 +1,218 @@
+// prtrace: ports, the command keys, ancestors, and the stack overflow
+// report that may list them.
+//
+// A port prints the goal at the head of GoalList in the environment of
+// ParentFrame, the frame whose body holds that goal list.
+#include "engine/prtrace.h"
+
+#include <cstdio>
+
+#include "core/pralloc.h"
+#include "engine/prlush.h"
+#include "host/prconsole.h"
+#include "printer/prprint.h"
+
+int16_t TraceLevel;
+int16_t TraceVisible;
+int16_t SavedTraceVisible;
+control_frame* SkipFrame;
+control_frame* ReverseFrame;
+int16_t TraceNoPrompt;
+int16_t ReverseTraceMode;
+
+constexpr int ANCESTOR_PAGE_LINES = 25;
+
+static control_frame* control_end() {
+  return reinterpret_cast<control_frame*>(ControlStack.end);
+}
+
+static void show_help() {
+  static const char* const lines[] = {
+      "type:\n",
+      "Enter to see next step\n",
+      "2 to increase the trace details\n",
+      "1 to return to normal trace details\n",
+      "a to abort trace and execution\n",
+      "n to abort trace but continue execution\n",
+      "s to step over current goal \n",
+      "P to come back to parent goal\n",
+      "B to backtrack\n",
+      "U to trace without prompt\n",
+      "please retype your command:",
+  };
+  for (const char* line : lines) print_console(line);
+}
+
+static bool can_reverse() {
+  ReverseFrame = ParentFrame;
+  return reinterpret_cast<char*>(ReverseFrame) >= ControlStack.base &&
+         ReverseFrame->frame_type != DETERMINISTIC && ReverseTraceMode;
+}
+
+// Reads command keys until one is understood.
+static port_answer trace_prompt(bool step_over) {
+  if (TraceNoPrompt) {
+    print_console("\n");
+    return PORT_CONTINUE;
+  }
+  for (;;) {
+    int key = read_key();
+    print_console("\n");
+    switch (key) {
+      case '\n':
+      case '\r':
+        SkipFrame = control_end();
+        return PORT_CONTINUE;
+      case '1':
+      case '2':
+        TraceLevel = static_cast<int16_t>(key - '0');
+        return PORT_CONTINUE;
+      case 'B':
+        return PORT_BACKTRACK;
+      case 'P':
+        if (can_reverse()) return PORT_REVERSE;
+        print_console("Cannot reverse step just here\n");
+        print_console("Please retype your command:");
+        break;
+      case 'U':
+        TraceNoPrompt = 1;
+        return PORT_CONTINUE;
+      case 'n':
+      case 'a':
+      case -1:  // the input has ended: nothing can steer the trace any more
+        TraceLevel = 0;
+        TraceVisible = 0;
+        return key == 'n' ? PORT_CONTINUE : PORT_ABORT;
+      case 's':
+        if (step_over) {
+          SkipFrame = ParentFrame;
+          SavedTraceVisible = TraceVisible;
+          TraceVisible = 0;
+        }
+        return PORT_CONTINUE;
+      default:
+        show_help();
+        break;
+    }
+  }
+}
+
+static void print_goal(NODEPTR goal_list, subst_cell* env) {
+  if (goal_list->type == PAIR) print_molecule(&goal_list->value.list->head, env);
+}
+
+static port_answer show_port(const char* label, bool step_over) {
+  if (!TraceVisible) return PORT_CONTINUE;
+  print_output(label);
+  print_goal(GoalList, ParentFrame->env);
+  return trace_prompt(step_over);
+}
+
+static void end_step_over(bool reached) {
+  if (!TraceVisible && reached) TraceVisible = SavedTraceVisible;
+}
+
+port_answer port_call() {
+  return show_port(" Call ", true);
+}
+
+port_answer port_exit() {
+  end_step_over(SkipFrame >= ParentFrame);
+  return show_port(" Exit ", false);
+}
+
+port_answer port_exit_body() {
+  end_step_over(SkipFrame >= ParentFrame);
+  return show_port("...exit ", false);
+}
+
+port_answer port_redo() {
+  end_step_over(SkipFrame > ParentFrame);
+  return show_port(" Redo ", true);
+}
+
+port_answer port_again() {
+  return show_port(" Again ", true);
+}
+
+static bool newer_than_choice(const control_frame* f) {
+  return f > LastBack && f > QueryBase;
+}
+
+static void print_fail(NODEPTR goal_list, subst_cell* env) {
+  if (is_nil(goal_list)) return;
+  print_output(" Fail ");
+  print_goal(goal_list, env);
+  print_output("\n");
+}
+
+void port_fail() {
+  NODEPTR goal_list = GoalList;
+  control_frame* parent = ParentFrame;
+  while (!TraceVisible && newer_than_choice(parent)) {
+    goal_list = parent->goal_list;
+    parent = parent->parent;
+    end_step_over(SkipFrame >= parent);
+  }
+  end_step_over(parent <= SkipFrame);
+  if (!TraceVisible) return;
+  print_fail(goal_list, parent->env);
+  while (newer_than_choice(parent)) {
+    goal_list = parent->goal_list;
+    parent = parent->parent;
+    print_fail(goal_list, parent->env);
+  }
+}
+
+void print_undefined(const atom_entry* atom) {
+  print_output(" Undefined ");
+  print_output(atom->name);
+  print_output("\n");
+}
+
+void print_trying(const clause_record* c) {
+  print_output("Trying rule ");
+  print_clause(c);
+}
+
+// A frame of the running query: below the control-stack top. Each parent
+// lies lower than its child, so the walk always ends.
+static bool live_frame(const control_frame* f) {
+  const char* p = reinterpret_cast<const char*>(f);
+  return p >= ControlStack.base && p < ControlStack.top;
+}
+
+void print_ancestors(control_frame* frame) {
+  CurrentOutput = stdout;
+  print_console("Ancestors of current goal:\n");
+  print_console("\n");
+  int lines = 1;
+  if (frame == NewFrame && GoalList) {
+    lines = 2;
+    print_molecule(GoalList, CurrentEnv);
+    print_console("\n");
+  }
+  while (live_frame(frame) && frame != QueryBase) {
+    control_frame* parent = frame->parent;
+    if (!live_frame(parent) || parent >= frame) break;
+    print_molecule(frame->goal_list, parent->env);
+    print_console("\n");
+    frame = parent;
+    if (lines == ANCESTOR_PAGE_LINES) {
+      lines = 1;
+      if (!ask_more()) break;
+    } else {
+      ++lines;
+    }
+  }
+}
+
+void stack_overflow(const char* zone_name) {
+  char text[100];
+  snprintf(text, sizeof text, "%s %s\n", zone_name, "overflow");
+  show_message(text);
+  print_console("Stack dump?(y/n)");
+  if (read_yes()) print_ancestors(ParentFrame);
+  host_stop();
+  host_exit(1);
+}

@@ -1,0 +1,37 @@
+// prtrace: the tracer. The resolution loop calls a port at each step while
+// TraceLevel is above 0; a port prints its line (unless a step-over hides
+// it) and reads a one-key command. It also lists the ancestors of a goal.
+#pragma once
+#include <cstdint>
+
+#include "core/prterm.h"
+
+extern int16_t TraceLevel;        // >0 ports visited, >=2 clause tries shown
+extern int16_t TraceVisible;      // port lines shown
+extern int16_t SavedTraceVisible;  // TraceVisible when a step-over began
+extern control_frame* SkipFrame;  // frame whose body holds the stepped goal
+extern control_frame* ReverseFrame;  // chosen by the P command
+extern int16_t TraceNoPrompt;     // U: print ports without asking
+extern int16_t ReverseTraceMode;  // every clause call leaves a choice frame
+
+// What a port tells the loop.
+enum port_answer : int16_t {
+  PORT_ABORT = 0,      // abandon the query
+  PORT_CONTINUE = 1,
+  PORT_BACKTRACK = 2,  // B: fail the goal now
+  PORT_REVERSE = 3,    // P: re-run the call of the current clause
+};
+
+port_answer port_call();
+port_answer port_exit();
+port_answer port_exit_body();  // "...exit": a clause body is finished
+port_answer port_redo();
+port_answer port_again();
+// Prints the failing goal and the ancestors that fail with it.
+void port_fail();
+// " Undefined <name>".
+void print_undefined(const atom_entry* atom);
+// "Trying rule <clause>".
+void print_trying(const clause_record* c);
+// Lists the goals from `frame` up to the query, asking "More ?" every 25.
+void print_ancestors(control_frame* frame);

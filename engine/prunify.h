@@ -1,0 +1,64 @@
+// prunify: dereferencing, binding, unification and the trail. A term is
+// always read as a molecule, a node with the environment of its variables.
+#pragma once
+#include <cstdint>
+
+#include "core/pralloc.h"
+
+extern NODEPTR DerefNode;
+extern subst_cell* DerefEnv;
+
+// Binding chains are never longer than the cells there are; a longer walk
+// can only come from stale temporary terms and is cut off.
+constexpr uint32_t MAX_DEREF_STEPS = 1u << 18;
+// A unification that visits more list cells than this (two cyclic terms)
+// fails.
+constexpr uint32_t MAX_UNIFY_STEPS = 10000000;
+
+inline subst_cell* var_cell(const node* var, subst_cell* env) {
+  return env + ((var->value.offset & 0xFFFF) >> 3);
+}
+
+// Follows bindings from (n, env). Returns 1 with DerefNode/DerefEnv at the
+// first non-variable, or 0 with them at the unbound variable reached.
+inline int dereference(NODEPTR n, subst_cell* env) {
+  uint32_t steps = 0;
+  while (n->type == VAR) {
+    subst_cell* cell = var_cell(n, env);
+    if (!cell->bound || ++steps > MAX_DEREF_STEPS) {
+      DerefNode = n;
+      DerefEnv = env;
+      return 0;
+    }
+    n = cell->bound;
+    env = cell->env;
+  }
+  DerefNode = n;
+  DerefEnv = env;
+  return 1;
+}
+
+// Binds the variable's cell to the value molecule and trails it; returns 1.
+inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
+                subst_cell* value_env) {
+  subst_cell* cell = var_cell(var, var_env);
+  cell->env = value_env;
+  cell->bound = value;
+  *trail_alloc() = cell;
+  return 1;
+}
+
+// Unbinds every cell trailed since the mark and lowers the trail to it.
+inline void undo_trail(subst_cell** mark) {
+  subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
+  for (subst_cell** p = mark; p < top; ++p) (*p)->bound = nullptr;
+  Trail.top = reinterpret_cast<char*>(mark);
+}
+
+inline subst_cell** trail_top() {
+  return reinterpret_cast<subst_cell**>(Trail.top);
+}
+
+// 1 when the molecules unify, 0 otherwise. Bindings of a failed call stay
+// until the caller undoes the trail. No occurs check.
+int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2);

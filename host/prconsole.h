@@ -1,0 +1,75 @@
+// prconsole: the host layer. Every text leaves the system through
+// show_message, print_console or print_output, which also copy it to the
+// log while logging is on; keyboard input comes through read_console_char,
+// read_key and read_yes. Streams carry their own push-back, so a character
+// given back stays with the stream it was read from.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// An input stream with a few characters of push-back (the scanner's
+// look-ahead and its give-back may both be pending).
+struct pr_stream {
+  FILE* file;
+  int16_t back[4];
+  int16_t backs;
+  bool ended;  // end of input has been met
+};
+
+extern pr_stream ConsoleInput;  // standard input
+extern pr_stream* CurrentInput;
+extern FILE* CurrentOutput;
+extern FILE* LogFile;  // null while logging is off
+// Line feeds the scanner has delivered from the current input; consult
+// resets it.
+extern int16_t LineNumber;
+
+extern char* TokenBuffer;
+extern uint16_t TokenBufferSize;
+extern char* FormatBuffer;
+extern uint16_t FormatBufferSize;
+
+// Start and end hooks; host_exit flushes and ends with the status.
+void host_start();
+void host_stop();
+[[noreturn]] void host_exit(int status);
+
+// Cleared storage of `size` bytes; "cant allocate " and status 1 on failure.
+void* host_alloc(uint32_t size);
+
+// Points CurrentInput and CurrentOutput at the console.
+void set_console_streams();
+
+// Formats into FormatBuffer (cut to its size) and returns it.
+char* format_text(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// A message line: to the log without its line end, to standard output with.
+void show_message(const char* text);
+// Prompts and dialogue: to the log and standard output, no line end added.
+int16_t print_console(const char* text);
+// Term output: to the log and CurrentOutput. `length` bytes of `text`.
+int16_t print_output_n(const char* text, size_t length);
+int16_t print_output(const char* text);
+
+// Next character of a stream (0..255) or -1 at its end; with push-back.
+int read_stream_char(pr_stream* s);
+// Gives a character (or -1) back to a stream.
+void unread_stream_char(pr_stream* s, int c);
+// Opens a file as an input stream of `s`; false when it cannot be opened.
+bool open_stream(pr_stream* s, const char* name);
+void close_stream(pr_stream* s);
+
+// The next character of standard input, copied to the log; -1 at its end.
+int read_console_char();
+// One key without waiting for Enter, echoed, not logged (at a terminal);
+// the next byte of standard input otherwise. -1 at the end of input.
+int read_key();
+// Reads an answer line; true when its first non-blank character is y or Y.
+// The end of input answers no.
+bool read_yes();
+// "More ?" and an answer.
+bool ask_more();
+
+// Hundredths of a second since start-up.
+int32_t elapsed_time();

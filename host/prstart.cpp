@@ -1,0 +1,57 @@
+// prstart: configuration and the start-up sequence.
+#include "host/prstart.h"
+
+#include <cstdio>
+
+#include "builtins/prbltin.h"
+#include "core/pralloc.h"
+#include "core/pratom.h"
+#include "database/prconsult.h"
+#include "engine/prlush.h"
+#include "host/prconsole.h"
+
+bool read_config(uint16_t numbers[CONFIG_NUMBERS]) {
+  FILE* f = fopen("quarvel.inf", "r");
+  if (!f) {
+    show_message("quarvel.inf missing using default configuration");
+    return false;
+  }
+  for (int i = 0; i < CONFIG_NUMBERS; ++i) {
+    unsigned long value;
+    if (fscanf(f, "%lu", &value) != 1) break;
+    numbers[i] = static_cast<uint16_t>(value > 65535 ? 65535 : value);
+  }
+  fclose(f);
+  return true;
+}
+
+static uint16_t buffer_size(uint16_t configured) {
+  return configured < MIN_BUFFER_SIZE ? MIN_BUFFER_SIZE : configured;
+}
+
+void init_system() {
+  host_start();
+  uint16_t numbers[CONFIG_NUMBERS];
+  for (int i = 0; i < 6; ++i) numbers[i] = DEFAULT_ZONE_SIZE;
+  numbers[6] = numbers[7] = DEFAULT_BUFFER_SIZE;
+  read_config(numbers);
+  init_zones(numbers);
+  TokenBufferSize = buffer_size(numbers[6]);
+  FormatBufferSize = buffer_size(numbers[7]);
+  TokenBuffer = static_cast<char*>(host_alloc(TokenBufferSize));
+  FormatBuffer = static_cast<char*>(host_alloc(FormatBufferSize));
+  clear_atoms();
+  init_builtins();
+  init_records();
+}
+
+void run_program(int argc, char** argv) {
+  init_system();
+  print_output("QUARVEL 2.O  \n");
+  print_output("by Ostravin\n");
+  consult_file("quarvel.ini", HEAP_ZONE);
+  for (int i = 1; i < argc; ++i) consult_file(argv[i], HEAP_ZONE);
+  if (run_initial_query("query.ini")) top_level();
+  host_stop();
+  host_exit(0);
+}

@@ -1,0 +1,19 @@
+// prstart: start-up. Reads the configuration, sets up the zones, the atom
+// table, the builtins and the permanent records, in that order.
+#pragma once
+#include <cstdint>
+
+constexpr int CONFIG_NUMBERS = 8;
+constexpr uint16_t DEFAULT_BUFFER_SIZE = 1000;
+// Smallest buffers accepted: a parse report shows up to 80 characters of
+// the token, and a number token needs 14 bytes.
+constexpr uint16_t MIN_BUFFER_SIZE = 81;
+
+// Reads "quarvel.inf" into the eight numbers; false (numbers untouched) when
+// it is missing. Numbers it does not hold keep their values; numbers above
+// 65535 are taken as 65535.
+bool read_config(uint16_t numbers[CONFIG_NUMBERS]);
+// Everything up to the banner.
+void init_system();
+// The whole program: start-up, consults, the initial query, the top level.
+[[noreturn]] void run_program(int argc, char** argv);

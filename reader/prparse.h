@@ -1,0 +1,34 @@
+// prparse: the parser. Turns tokens into term skeletons in the zone the
+// caller chooses, numbering the variables of each term in order of first
+// occurrence. VarNames and VarCount describe the term read most recently.
+#pragma once
+#include <cstdint>
+
+#include "core/prterm.h"
+
+constexpr int MAX_CLAUSE_VARS = 128;
+constexpr int VAR_NAME_TEXT_SIZE = 500;
+// Lists nested deeper than this are refused, so that reading, and every
+// walk over what was read, stays within a bounded host stack.
+constexpr int MAX_TERM_DEPTH = 10000;
+
+extern const char* VarNames[MAX_CLAUSE_VARS];
+extern int16_t VarCount;
+extern const char* QueryVarNames[MAX_CLAUSE_VARS];
+extern int16_t LookaheadToken;
+
+// Reads one term that must be a list ("expected a list" otherwise); null at
+// the end of input or after a reported error.
+NODEPTR read_clause(int kind);
+// Reads one term into `target`; false at the end of input or on an error.
+bool parse_term(bool use_lookahead, int kind, NODEPTR target);
+// Reads the elements after "(" up to ")"; the first token is in
+// LookaheadToken.
+pair* parse_list_tail(int kind);
+void reset_var_table();
+// The offset of the named variable (a new one for "_"), or -1 on an error.
+int16_t lookup_variable(const char* name);
+// Copies the variable names into QueryVarNames, on the control stack.
+void copy_query_var_names();
+// The name of variable i of the last term read, or null.
+const char* var_name_at(int16_t i);
