@@ -93,7 +93,12 @@ int16_t print_output(const char* text) {
 }
 
 int read_stream_char(pr_stream* s) {
-  if (s->backs > 0) return s->back[--s->backs];
+  if (s->backs > 0) {
+    --s->backs;
+    s->last_given = s->given[s->backs];
+    return s->back[s->backs];
+  }
+  s->last_given = false;
   int c = getc(s->file);
   if (c == EOF) {
     s->ended = true;
@@ -102,9 +107,11 @@ int read_stream_char(pr_stream* s) {
   return c;
 }
 
-void unread_stream_char(pr_stream* s, int c) {
-  if (s->backs < static_cast<int16_t>(sizeof s->back / sizeof s->back[0]))
+void unread_stream_char(pr_stream* s, int c, bool given) {
+  if (s->backs < static_cast<int16_t>(sizeof s->back / sizeof s->back[0])) {
+    s->given[s->backs] = given;
     s->back[s->backs++] = static_cast<int16_t>(c);
+  }
 }
 
 bool open_stream(pr_stream* s, const char* name) {
@@ -124,7 +131,8 @@ void close_stream(pr_stream* s) {
 
 int read_console_char() {
   int c = read_stream_char(&ConsoleInput);
-  if (c >= 0 && LogFile) fputc(c, LogFile);
+  // A character the scanner gave back was logged when it first came.
+  if (c >= 0 && LogFile && !ConsoleInput.last_given) fputc(c, LogFile);
   return c;
 }
 

@@ -8,12 +8,16 @@
 #include <cstdio>
 
 // An input stream with a few characters of push-back (the scanner's
-// look-ahead and its give-back may both be pending).
+// look-ahead and its give-back may both be pending). Each character pushed
+// back remembers whether the scanner gave it back after delivering it, so
+// that it is logged and counted once, on this stream.
 struct pr_stream {
   FILE* file;
   int16_t back[4];
+  bool given[4];
   int16_t backs;
-  bool ended;  // end of input has been met
+  bool ended;       // end of input has been met
+  bool last_given;  // the last character read had been given back
 };
 
 extern pr_stream ConsoleInput;  // standard input
@@ -54,8 +58,9 @@ int16_t print_output(const char* text);
 
 // Next character of a stream (0..255) or -1 at its end; with push-back.
 int read_stream_char(pr_stream* s);
-// Gives a character (or -1) back to a stream.
-void unread_stream_char(pr_stream* s, int c);
+// Puts a character (or -1) back on a stream; `given` marks a character
+// that was delivered once already.
+void unread_stream_char(pr_stream* s, int c, bool given);
 // Opens a file as an input stream of `s`; false when it cannot be opened.
 bool open_stream(pr_stream* s, const char* name);
 void close_stream(pr_stream* s);

@@ -5,7 +5,8 @@
 #include "host/prerror.h"
 
 int16_t CurrentChar;
-static bool PushedBack;
+// Whether the character raw_char delivered last had been given back.
+static bool DeliveredGivenBack;
 static bool InComment;
 static int CommentPrev = ' ';
 
@@ -60,6 +61,7 @@ static bool is_line_end(int c) {
 int raw_char() {
   for (;;) {
     int c = read_stream_char(CurrentInput);
+    DeliveredGivenBack = CurrentInput->last_given;
     if (!InComment) {
       if (c != '/') return c;
       int d = read_stream_char(CurrentInput);
@@ -67,7 +69,7 @@ int raw_char() {
         InComment = true;
         continue;
       }
-      unread_stream_char(CurrentInput, d);
+      unread_stream_char(CurrentInput, d, CurrentInput->last_given);
       return '/';
     }
     if (CommentPrev == '*' && c == '/') {
@@ -77,6 +79,7 @@ int raw_char() {
       return c;
     } else if (c == '*') {
       int d = read_stream_char(CurrentInput);
+      DeliveredGivenBack = CurrentInput->last_given;
       if (d == '/') InComment = false;
       CommentPrev = d;
       if (is_line_end(d)) return d;
@@ -90,18 +93,16 @@ int raw_char() {
 
 int next_char() {
   int c = raw_char();
-  if (!PushedBack) {
+  if (!DeliveredGivenBack) {
     if (c == '\n') ++LineNumber;
     if (c > 0 && LogFile) fputc(c, LogFile);
   }
-  PushedBack = false;
   CurrentChar = static_cast<int16_t>(c);
   return c;
 }
 
 void push_back_char() {
-  unread_stream_char(CurrentInput, CurrentChar);
-  PushedBack = true;
+  unread_stream_char(CurrentInput, CurrentChar, true);
 }
 
 static bool is_white(int c) {
