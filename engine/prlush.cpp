@@ -50,30 +50,30 @@ static control_frame* push_frame(uint16_t type) {
 }
 
 atom_entry* goal_predicate() {
-  dereference(&GoalList->value.list->head, CurrentEnv);
-  NODEPTR goal = DerefNode;
-  GoalEnv = DerefEnv;
-  switch (goal->type) {
-    case VAR:
-      show_message("A variable can't be used as a predicate\n");
-      return nullptr;
-    case ATOM:
-      GoalArgs = NilNode;
-      return goal->value.atom;
-    case PAIR:
-      GoalArgs = &goal->value.list->tail;
-      if (dereference(&goal->value.list->head, GoalEnv) == 0) {
-        show_message("A variable can't be used as a predicate\n");
-        return nullptr;
-      }
-      if (DerefNode->type != ATOM) {
-        show_message("Predicate not atom\n");
-        return nullptr;
-      }
-      return DerefNode->value.atom;
-    default:
-      return nullptr;
+  NODEPTR goal = &GoalList->value.list->head;
+  subst_cell* env = CurrentEnv;
+  bool bound = deref_local(goal, env);
+  GoalEnv = env;
+  if (!bound) {
+    show_message("A variable can't be used as a predicate\n");
+    return nullptr;
   }
+  if (goal->type == ATOM) {
+    GoalArgs = NilNode;
+    return goal->value.atom;
+  }
+  if (goal->type != PAIR) return nullptr;
+  GoalArgs = &goal->value.list->tail;
+  NODEPTR functor = &goal->value.list->head;
+  if (!deref_local(functor, env)) {
+    show_message("A variable can't be used as a predicate\n");
+    return nullptr;
+  }
+  if (functor->type != ATOM) {
+    show_message("Predicate not atom\n");
+    return nullptr;
+  }
+  return functor->value.atom;
 }
 
 void cut_alternatives() {
@@ -85,6 +85,45 @@ void reset_stacks() {
   ControlStack.top = ControlStack.base;
   SubstStack.top = SubstStack.base;
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
+}
+
+// The first argument of the current goal, dereferenced, when it is bound:
+// a clause whose first argument is a different constant, or of another
+// type, cannot match, and its try fails at once without the unification.
+// This changes nothing that can be seen: the try fails either way, and
+// only successful unifications are counted.
+static NODEPTR GoalFirstArg;
+
+static void note_goal_first_arg() {
+  NODEPTR args = GoalArgs;
+  subst_cell* env = GoalEnv;
+  GoalFirstArg = nullptr;
+  if (!deref_local(args, env) || args->type != PAIR) return;
+  NODEPTR first = &args->value.list->head;
+  if (deref_local(first, env)) GoalFirstArg = first;
+}
+
+static bool first_arg_clashes(const clause_record* c) {
+  const node* args = &c->head->value.list->tail;
+  if (!GoalFirstArg || args->type != PAIR) return false;
+  const node* first = &args->value.list->head;
+  if (first->type == VAR) return false;
+  if (first->type != GoalFirstArg->type) return true;
+  switch (first->type) {
+    case ATOM:
+      return first->value.atom != GoalFirstArg->value.atom;
+    case INT:
+      return first->value.integer != GoalFirstArg->value.integer;
+    default:
+      return false;
+  }
+}
+
+// A skipped try must overflow where the environment push would have.
+static void check_env_room(uint16_t env_size) {
+  if (uint32_t{env_size} * NATIVE_FACTOR >=
+      static_cast<uintptr_t>(SubstStack.end - SubstStack.top))
+    stack_overflow("substitution stack");
 }
 
 // Restores the state of a choice frame's call (steps B2 and B3).
@@ -100,18 +139,18 @@ static void resume_frame(control_frame* f) {
 }
 
 // Runs a port; jumps where its answer sends the loop.
-#define PORT(call)                          \
-  if (TraceLevel > 0) {                     \
-    switch (call) {                         \
-      case PORT_ABORT:                      \
-        return LUSH_ABORT;                  \
-      case PORT_BACKTRACK:                  \
-        goto backtrack;                     \
-      case PORT_REVERSE:                    \
-        goto reverse_step;                  \
-      default:                              \
-        break;                              \
-    }                                       \
+#define PORT(call)         \
+  if (TraceLevel > 0) {    \
+    switch (call) {        \
+      case PORT_ABORT:     \
+        return LUSH_ABORT; \
+      case PORT_BACKTRACK: \
+        goto backtrack;    \
+      case PORT_REVERSE:   \
+        goto reverse_step; \
+      default:             \
+        break;             \
+    }                      \
   }
 
 int16_t lush(int mode) {
@@ -162,6 +201,7 @@ call:  // C1
   if (!is_builtin_atom(CurrentPredicate)) {  // C2
     CandidateClause = CurrentPredicate->definition.clauses;
     if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
+    note_goal_first_arg();
   }
 
 resume:  // C3
@@ -175,11 +215,16 @@ resume:  // C3
 try_clause:  // T1
   if (!CandidateClause || !clause_alive(CandidateClause)) goto backtrack;
   if (TraceLevel >= 2 && TraceVisible) print_trying(CandidateClause);
+  if (first_arg_clashes(CandidateClause)) {
+    check_env_room(CandidateClause->env_size);
+    CandidateClause = CandidateClause->next;
+    goto try_clause;
+  }
   NewEnv = subst_top();
   TrailMark = trail_top();
   subst_alloc(CandidateClause->env_size);
-  if (!unify(&CandidateClause->head->value.list->tail, NewEnv, GoalArgs,
-             GoalEnv)) {
+  if (!unify_head(&CandidateClause->head->value.list->tail, NewEnv, GoalArgs,
+                  GoalEnv)) {
     undo_trail(TrailMark);
     SubstStack.top = reinterpret_cast<char*>(NewEnv);
     CandidateClause = CandidateClause->next;
@@ -228,6 +273,7 @@ backtrack:  // B1
   resume_frame(f);
   if (f->frame_type == ND_CLAUSE) {  // B4
     CandidateClause = f->alternative.clause->next;
+    note_goal_first_arg();
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
@@ -240,9 +286,10 @@ reverse_step:  // V1
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
   resume_frame(f);
-  if (f->frame_type == ND_CLAUSE)
+  if (f->frame_type == ND_CLAUSE) {
     CandidateClause = f->alternative.clause;
-  else
+    note_goal_first_arg();
+  } else
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   LastBack = f->previous_back;
   PORT(port_again());

@@ -1,5 +1,7 @@
-// prunify: unification. Lists are walked along their tails; only heads
-// recurse, to a bounded depth.
+// prunify: unification, as one loop. A pair's heads are unified before its
+// tails. Walking along two lists is a plain loop; where both heads are lists
+// themselves, the tails wait on a stack whose height is the nesting depth of
+// the heads, bounded by MAX_TERM_DEPTH.
 #include "engine/prunify.h"
 
 #include <cstring>
@@ -11,72 +13,186 @@ NODEPTR DerefNode;
 subst_cell* DerefEnv;
 
 constexpr int UNIFICATION_TYPE_LINE = 176;
-static uint32_t UnifySteps;
 
-static bool same_variable(const node* v1, const subst_cell* e1,
-                          const node* v2, const subst_cell* e2) {
-  return e1 == e2 &&
-         (v1->value.offset & 0xFFFF) == (v2->value.offset & 0xFFFF);
+struct pending_tails {
+  NODEPTR n1;
+  subst_cell* e1;
+  NODEPTR n2;
+  subst_cell* e2;
+};
+static pending_tails Pending[MAX_TERM_DEPTH];
+
+// Follows bindings; returns the unbound cell reached, or null when the
+// molecule ends at a non-variable.
+static inline subst_cell* walk(NODEPTR& n, subst_cell*& env) {
+  uint32_t steps = 0;
+  while (n->type == VAR) {
+    subst_cell* cell = var_cell(n, env);
+    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return cell;
+    n = cell->bound;
+    env = cell->env;
+  }
+  return nullptr;
 }
 
-static int unify_walk(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2,
-                      int depth) {
-  for (;;) {
-    if (n2->type == VAR) {
-      if (dereference(n2, e2)) {
-        n2 = DerefNode;
-        e2 = DerefEnv;
-      } else {
-        NODEPTR v2 = DerefNode;
-        subst_cell* env2 = DerefEnv;
-        if (dereference(n1, e1)) return bind(v2, env2, DerefNode, DerefEnv);
-        NODEPTR v1 = DerefNode;
-        subst_cell* env1 = DerefEnv;
-        if (env2 < env1) return bind(v1, env1, v2, env2);
-        if (same_variable(v1, env1, v2, env2)) return 1;
-        return bind(v2, env2, v1, env1);
-      }
-    }
-    if (n1->type == VAR) {
-      if (!dereference(n1, e1)) return bind(DerefNode, DerefEnv, n2, e2);
-      n1 = DerefNode;
-      e1 = DerefEnv;
-    }
-    switch (n1->type) {
-      case ATOM:
-        return n2->type == ATOM && n1->value.atom == n2->value.atom;
-      case INT:
-        return n2->type == INT && n1->value.integer == n2->value.integer;
-      case STRING:
-        return n2->type == STRING &&
-               strcmp(n1->value.string, n2->value.string) == 0;
-      case REAL:
-        return n2->type == REAL && *n1->value.real == *n2->value.real;
-      case CLAUSE:
-        return n2->type == CLAUSE && n1->value.clause == n2->value.clause;
-      case PAIR:
-        if (n2->type != PAIR) return 0;
-        if (depth >= MAX_TERM_DEPTH) return 0;
-        do {
-          if (++UnifySteps > MAX_UNIFY_STEPS) return 0;
-          pair* p1 = n1->value.list;
-          pair* p2 = n2->value.list;
-          if (!unify_walk(&p1->head, e1, &p2->head, e2, depth + 1)) return 0;
-          dereference(&p1->tail, e1);
-          n1 = DerefNode;
-          e1 = DerefEnv;
-          dereference(&p2->tail, e2);
-          n2 = DerefNode;
-          e2 = DerefEnv;
-        } while (n1->type == PAIR && n2->type == PAIR);
-        continue;  // the two tails, from the top
-      default:
-        internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
-    }
+static inline void bind_cell(subst_cell* cell, NODEPTR value, subst_cell* env) {
+  cell->env = env;
+  cell->bound = value;
+  *trail_alloc() = cell;
+}
+
+// Two walked molecules of which at least one is an unbound variable: of two
+// unbound variables, the one in the newer (higher) environment is bound to
+// the other; within one environment the second is bound to the first.
+static inline void bind_either(subst_cell* c1, NODEPTR n1, subst_cell* e1,
+                               subst_cell* c2, NODEPTR n2, subst_cell* e2) {
+  if (!c2)
+    bind_cell(c1, n2, e2);
+  else if (!c1)
+    bind_cell(c2, n1, e1);
+  else if (e2 < e1)
+    bind_cell(c1, n2, e2);
+  else if (c1 != c2)
+    bind_cell(c2, n1, e1);
+}
+
+// Two walked non-variables that are not both lists.
+static inline int same_constant(NODEPTR n1, NODEPTR n2) {
+  if (n1->type != n2->type) {
+    if (n1->type > REAL)
+      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
+    return 0;
+  }
+  switch (n1->type) {
+    case ATOM:
+      return n1->value.atom == n2->value.atom;
+    case INT:
+      return n1->value.integer == n2->value.integer;
+    case STRING:
+      return strcmp(n1->value.string, n2->value.string) == 0;
+    case REAL:
+      return *n1->value.real == *n2->value.real;
+    case CLAUSE:
+      return n1->value.clause == n2->value.clause;
+    default:
+      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
   }
 }
 
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
-  UnifySteps = 0;
-  return unify_walk(n1, e1, n2, e2, 0);
+  int waiting = 0;
+  uint32_t steps = 0;
+  for (;;) {
+    subst_cell* c1 = walk(n1, e1);
+    subst_cell* c2 = walk(n2, e2);
+    if (c1 || c2) {
+      bind_either(c1, n1, e1, c2, n2, e2);
+    } else if (n1->type != PAIR || n2->type != PAIR) {
+      if (!same_constant(n1, n2)) return 0;
+    } else {
+      // Along two lists, element by element.
+      for (;;) {
+        if (++steps > MAX_UNIFY_STEPS) return 0;
+        pair* p1 = n1->value.list;
+        pair* p2 = n2->value.list;
+        NODEPTR h1 = &p1->head;
+        subst_cell* he1 = e1;
+        NODEPTR h2 = &p2->head;
+        subst_cell* he2 = e2;
+        c1 = walk(h1, he1);
+        c2 = walk(h2, he2);
+        if (c1 || c2) {
+          bind_either(c1, h1, he1, c2, h2, he2);
+        } else if (h1->type == PAIR && h2->type == PAIR) {
+          if (waiting >= MAX_TERM_DEPTH) return 0;
+          Pending[waiting++] = {&p1->tail, e1, &p2->tail, e2};
+          n1 = h1;
+          e1 = he1;
+          n2 = h2;
+          e2 = he2;
+          break;  // the heads first, the tails when they are done
+        } else if (!same_constant(h1, h2)) {
+          return 0;
+        }
+        n1 = &p1->tail;
+        n2 = &p2->tail;
+        c1 = walk(n1, e1);
+        c2 = walk(n2, e2);
+        if (c1 || c2 || n1->type != PAIR || n2->type != PAIR) {
+          if (c1 || c2)
+            bind_either(c1, n1, e1, c2, n2, e2);
+          else if (!same_constant(n1, n2))
+            return 0;
+          n1 = nullptr;  // these tails are done
+          break;
+        }
+      }
+      if (n1) continue;
+    }
+    if (waiting == 0) return 1;
+    const pending_tails& t = Pending[--waiting];
+    n1 = t.n1;
+    e1 = t.e1;
+    n2 = t.n2;
+    e2 = t.e2;
+  }
+}
+
+// Clause heads. A head's variables live in the environment pushed for it
+// just now, above every other, so a first occurrence is bound to the goal's
+// argument as it stands (the goal's side never leads to an unbound cell of
+// that environment), and a constant needs only the goal's argument walked.
+// Any other pair of arguments goes to unify. Bindings, their direction and
+// their order are those of unify on the two argument lists.
+int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
+               subst_cell* goal_env) {
+  NODEPTR g = goal_args;
+  subst_cell* ge = goal_env;
+  for (;;) {
+    subst_cell* gc = walk(g, ge);
+    if (gc || args->type != PAIR || g->type != PAIR) {
+      if (!gc && args->type == ATOM && g->type == ATOM)
+        return args->value.atom == g->value.atom;  // the lists end together
+      return unify(args, fresh, g, ge);
+    }
+    pair* pa = args->value.list;
+    pair* pg = g->value.list;
+    NODEPTR a = &pa->head;
+    NODEPTR x = &pg->head;
+    subst_cell* xe = ge;
+    switch (a->type) {
+      case VAR: {
+        subst_cell* cell = var_cell(a, fresh);
+        if (cell->bound) {
+          if (!unify(a, fresh, x, xe)) return 0;
+          break;
+        }
+        walk(x, xe);
+        bind_cell(cell, x, xe);
+        break;
+      }
+      case ATOM:
+        if (subst_cell* xc = walk(x, xe))
+          bind_cell(xc, a, fresh);
+        else if (x->type != ATOM || x->value.atom != a->value.atom)
+          return 0;
+        break;
+      case INT:
+        if (subst_cell* xc = walk(x, xe))
+          bind_cell(xc, a, fresh);
+        else if (x->type != INT || x->value.integer != a->value.integer)
+          return 0;
+        break;
+      case PAIR:
+        if (subst_cell* xc = walk(x, xe))
+          bind_cell(xc, a, fresh);  // the goal's variable takes the list
+        else if (x->type != PAIR || !unify(a, fresh, x, xe))
+          return 0;
+        break;
+      default:
+        if (!unify(a, fresh, x, xe)) return 0;
+    }
+    args = &pa->tail;
+    g = &pg->tail;
+  }
 }

@@ -38,6 +38,19 @@ inline int dereference(NODEPTR n, subst_cell* env) {
   return 1;
 }
 
+// dereference on the caller's own variables: false when (n, env) ends at an
+// unbound variable. DerefNode and DerefEnv are left alone.
+inline bool deref_local(NODEPTR& n, subst_cell*& env) {
+  uint32_t steps = 0;
+  while (n->type == VAR) {
+    subst_cell* cell = var_cell(n, env);
+    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return false;
+    n = cell->bound;
+    env = cell->env;
+  }
+  return true;
+}
+
 // Binds the variable's cell to the value molecule and trails it; returns 1.
 inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
                 subst_cell* value_env) {
@@ -51,7 +64,8 @@ inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
 // Unbinds every cell trailed since the mark and lowers the trail to it.
 inline void undo_trail(subst_cell** mark) {
   subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
-  for (subst_cell** p = mark; p < top; ++p) (*p)->bound = nullptr;
+  for (subst_cell** p = mark; p < top; ++p)
+    (*p)->bound = nullptr;
   Trail.top = reinterpret_cast<char*>(mark);
 }
 
@@ -62,3 +76,8 @@ inline subst_cell** trail_top() {
 // 1 when the molecules unify, 0 otherwise. Bindings of a failed call stay
 // until the caller undoes the trail. No occurs check.
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2);
+// unify of a clause head's argument list, read in the environment pushed
+// for it just now, with a goal's argument list; the same result, bindings
+// and trail.
+int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
+               subst_cell* goal_env);
