@@ -67,7 +67,12 @@ static int cannot_open(const char* name) {
   return 0;
 }
 
-// The slot named `name` (an empty name matches none), or -1; *free_slot
+static int no_free_slot() {
+  show_message("Too many open files");
+  return 0;
+}
+
+// The slot named `name` (never a free one), or -1; *free_slot
 // gets the first free slot, or -1 when every slot is taken.
 template <typename slot>
 static int find_slot(const slot* table, const char* name, int* free_slot) {
@@ -83,20 +88,18 @@ static int find_slot(const slot* table, const char* name, int* free_slot) {
 }
 
 // Makes the named file (or the console) the current output; a file seen
-// for the first time is created or emptied. 0 after a message.
+// for the first time is created or emptied. 0 after a message. The empty
+// name is no file: it is refused as a name that cannot be opened.
 static int open_output(const char* name) {
+  if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(OutputFiles, name, &free_slot);
   if (i >= 0) {
     CurrentOutput = OutputFiles[i].stream;
     return 1;
   }
-  if (free_slot < 0) {
-    show_message("Too many open files");
-    return 0;
-  }
-  // The empty name is no file: refused like a name that cannot be opened.
-  FILE* f = name[0] ? fopen(name, "w") : nullptr;
+  if (free_slot < 0) return no_free_slot();
+  FILE* f = fopen(name, "w");
   if (!f) return cannot_open(name);
   OutputFiles[free_slot] = {keep_name(name), f};
   CurrentOutput = f;
@@ -105,18 +108,16 @@ static int open_output(const char* name) {
 
 // As open_output for the current input; the file must exist.
 static int open_input(const char* name) {
+  if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(InputFiles, name, &free_slot);
   if (i >= 0) {
     CurrentInput = InputFiles[i].stream;
     return 1;
   }
-  if (free_slot < 0) {
-    show_message("Too many open files");
-    return 0;
-  }
+  if (free_slot < 0) return no_free_slot();
   pr_stream* s = &InputStreams[free_slot];
-  if (!name[0] || !open_stream(s, name)) return cannot_open(name);
+  if (!open_stream(s, name)) return cannot_open(name);
   InputFiles[free_slot] = {keep_name(name), s};
   CurrentInput = s;
   return 1;
