@@ -1,0 +1,232 @@
+// prcopy: the term copier and the positional clause links.
+#include "database/prcopy.h"
+
+#include <cstring>
+
+#include "core/pratom.h"
+#include "database/prconsult.h"
+#include "engine/prunify.h"
+#include "host/prconsole.h"
+#include "host/prerror.h"
+
+subst_cell* CopyVarMap[MAX_CLAUSE_VARS];
+int16_t CopyVarCount;
+
+constexpr const char* TOO_MANY_VARS_TEXT = "More than 128 variables in assert";
+constexpr const char* TOO_LARGE_TEXT = "Term too large or cyclic in assert";
+static_assert(MAX_CLAUSE_VARS == 128, "the message names the limit");
+
+// Pairs the current clause copy may still visit.
+static uint32_t CellsLeft;
+
+// Enters the cell of an unbound variable into CopyVarMap once; false after
+// the message when the map is full.
+static bool note_variable(subst_cell* cell) {
+  for (int i = 0; i < CopyVarCount; ++i)
+    if (CopyVarMap[i] == cell) return true;
+  if (CopyVarCount >= MAX_CLAUSE_VARS) {
+    show_message(TOO_MANY_VARS_TEXT);
+    return false;
+  }
+  CopyVarMap[CopyVarCount++] = cell;
+  return true;
+}
+
+// Walks a dereferenced molecule the way the copy will, allocating nothing:
+// counts its pairs against CellsLeft, enters its unbound variables and
+// refuses clause references. False after the message.
+static bool check_term(NODEPTR n, subst_cell* env) {
+  for (;;) {
+    switch (n->type) {
+      case ATOM:
+      case INT:
+      case STRING:
+      case REAL:
+        return true;
+      case VAR:
+        return note_variable(var_cell(n, env));
+      case PAIR:
+        break;
+      default:
+        show_message("Illegal data type in assert");
+        return false;
+    }
+    if (CellsLeft == 0) {
+      show_message(TOO_LARGE_TEXT);
+      return false;
+    }
+    --CellsLeft;
+    pair* p = n->value.list;
+    dereference(&p->head, env);
+    if (!check_term(DerefNode, DerefEnv)) return false;
+    dereference(&p->tail, env);  // iterate along the tail
+    n = DerefNode;
+    env = DerefEnv;
+  }
+}
+
+// The new clause's offset of a variable check_term has entered.
+static uint32_t variable_offset(subst_cell* cell) {
+  int i = 0;
+  while (i < CopyVarCount && CopyVarMap[i] != cell)
+    ++i;
+  PR_ASSERT(i < CopyVarCount, "prcopy", __LINE__);
+  return static_cast<uint32_t>(i * 8);
+}
+
+// Storage that would not live as long as a clause made with `kind`.
+static bool must_copy(const void* p, int kind) {
+  return in_zone(ControlStack, p) || (kind == HEAP_ZONE && in_temp_zone(p));
+}
+
+static char* keep_string(char* text, int kind) {
+  if (!must_copy(text, kind)) return text;
+  size_t length = strlen(text) + 1;
+  char* copy = alloc_chars(static_cast<uint32_t>(length),
+                           kind == HEAP_ZONE ? STRING_ZONE : kind);
+  memcpy(copy, text, length);
+  return copy;
+}
+
+static double* keep_real(double* real, int kind) {
+  if (!must_copy(real, kind)) return real;
+  double* copy = alloc_real(kind);
+  *copy = *real;
+  return copy;
+}
+
+// Copies a molecule that check_term has accepted.
+static void copy_checked(int kind, NODEPTR target, NODEPTR source,
+                         subst_cell* env) {
+  for (;;) {
+    target->type = source->type;
+    switch (source->type) {
+      case VAR:
+        target->value.offset = variable_offset(var_cell(source, env));
+        return;
+      case STRING:
+        target->value.string = keep_string(source->value.string, kind);
+        return;
+      case REAL:
+        target->value.real = keep_real(source->value.real, kind);
+        return;
+      case PAIR:
+        break;
+      default:  // ATOM, INT
+        target->value = source->value;
+        return;
+    }
+    pair* copy = alloc_pair(kind);
+    target->value.list = copy;
+    pair* p = source->value.list;
+    dereference(&p->head, env);
+    copy_checked(kind, &copy->head, DerefNode, DerefEnv);
+    dereference(&p->tail, env);  // iterate along the tail
+    source = DerefNode;
+    env = DerefEnv;
+    target = &copy->tail;
+  }
+}
+
+bool copy_term(int kind, NODEPTR target, NODEPTR source, subst_cell* env) {
+  CellsLeft = MAX_COPY_CELLS;
+  if (!check_term(source, env)) return false;
+  copy_checked(kind, target, source, env);
+  return true;
+}
+
+// Divides the clause term into its head and body molecules and checks both;
+// a fact's body is NilNode. False after the message (or silently for a
+// first element that is neither an atom nor a list).
+static bool split_clause(NODEPTR term, subst_cell* env, molecule* head,
+                         molecule* body) {
+  dereference(term, env);
+  if (DerefNode->type != PAIR) {
+    show_message("You did not give me a list");
+    return false;
+  }
+  molecule whole = {DerefNode, DerefEnv};
+  pair* first = whole.node->value.list;
+  *body = {NilNode, whole.env};
+  dereference(&first->head, whole.env);
+  if (DerefNode->type == ATOM) {  // a fact written as a plain list
+    *head = whole;
+    return check_term(whole.node, whole.env);
+  }
+  if (DerefNode->type != PAIR) return false;
+  *head = {DerefNode, DerefEnv};
+  if (!check_term(head->node, head->env)) return false;
+  dereference(&first->tail, whole.env);
+  if (is_nil(DerefNode)) return true;
+  if (DerefNode->type != PAIR) {
+    show_message("The tail is not a list");
+    return false;
+  }
+  *body = {DerefNode, DerefEnv};
+  return check_term(body->node, body->env);
+}
+
+clause_record* clause_from_term(int kind, NODEPTR term, subst_cell* env,
+                                atom_entry** predicate) {
+  CopyVarCount = 0;
+  CellsLeft = MAX_COPY_CELLS;
+  molecule head, body;
+  if (!split_clause(term, env, &head, &body)) return nullptr;
+  NODEPTR head_copy = alloc_node(kind);
+  copy_checked(kind, head_copy, head.node, head.env);
+  NODEPTR body_copy = NilNode;
+  if (body.node != NilNode) {
+    body_copy = alloc_node(kind);
+    copy_checked(kind, body_copy, body.node, body.env);
+  }
+  return make_clause(head_copy, body_copy,
+                     static_cast<uint16_t>(CopyVarCount * 8), kind, predicate);
+}
+
+bool assert_last(int kind, NODEPTR term, subst_cell* env) {
+  atom_entry* predicate;
+  clause_record* c = clause_from_term(kind, term, env, &predicate);
+  if (!c) return false;
+  add_clause_last(c, predicate);
+  return true;
+}
+
+bool assert_first(int kind, NODEPTR term, subst_cell* env) {
+  atom_entry* predicate;
+  clause_record* c = clause_from_term(kind, term, env, &predicate);
+  if (!c) return false;
+  register_predicate(predicate);
+  c->next = predicate->definition.clauses;
+  predicate->definition.clauses = c;
+  return true;
+}
+
+bool assert_at(int kind, NODEPTR term, subst_cell* env, int32_t n) {
+  if (n <= 0) return false;
+  if (n == 1) return assert_first(kind, term, env);
+  atom_entry* predicate;
+  clause_record* c = clause_from_term(kind, term, env, &predicate);
+  if (!c) return false;
+  return insert_clause_at(c, predicate, n);
+}
+
+bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n) {
+  // The predicate list is left alone; for a builtin this only reports.
+  if (is_builtin_atom(atom)) register_predicate(atom);
+  clause_record* before = atom->definition.clauses;
+  for (int32_t i = 2; before && i < n; ++i)
+    before = before->next;
+  if (!before) return false;
+  c->next = before->next;
+  before->next = c;
+  return true;
+}
+
+bool remove_clause_from(atom_entry* atom, clause_record* c) {
+  clause_record** link = &atom->definition.clauses;
+  while (*link && *link != c)
+    link = &(*link)->next;
+  if (!*link) return false;
+  *link = c->next;
+  return true;
+}

@@ -1,0 +1,297 @@
+// Unit tests of the term copier: which variables become one, where strings
+// and reals end up, and that a refused term allocates nothing.
+#include "database/prcopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/pralloc.h"
+#include "core/pratom.h"
+#include "engine/prlush.h"
+#include "engine/prunify.h"
+#include "host/prconsole.h"
+#include "host/prstart.h"
+#include "printer/prprint.h"
+
+namespace {
+
+class CopyEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    init_system();
+  }
+};
+[[maybe_unused]] const auto* const Environment =
+    ::testing::AddGlobalTestEnvironment(new CopyEnvironment);
+
+// Reads one list term from the text into the zone `kind` selects.
+NODEPTR parse(const char* text, int kind) {
+  static pr_stream stream;
+  stream.file = fmemopen(const_cast<char*>(text), strlen(text), "r");
+  stream.backs = 0;
+  stream.ended = false;
+  pr_stream* saved = CurrentInput;
+  CurrentInput = &stream;
+  NODEPTR term = read_clause(kind);
+  CurrentInput = saved;
+  fclose(stream.file);
+  return term;
+}
+
+// What display_node writes for the stored skeleton.
+std::string shown(NODEPTR n) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* saved = CurrentOutput;
+  CurrentOutput = open_memstream(&text, &size);
+  display_node(n);
+  fclose(CurrentOutput);
+  CurrentOutput = saved;
+  std::string result(text, size);
+  free(text);
+  return result;
+}
+
+subst_cell* new_env(int variables) {
+  return subst_alloc(static_cast<uint16_t>(variables * 8));
+}
+
+NODEPTR var_node(int number) {
+  NODEPTR v = alloc_node(CONTROL_ZONE);
+  v->type = VAR;
+  v->value.offset = static_cast<uint32_t>(number * 8);
+  return v;
+}
+
+class CopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_stacks();
+  }
+};
+
+// Copying binds nothing and reads each variable by its cell: one cell met
+// twice is one variable, equal offsets in two environments are two.
+TEST_F(CopyTest, VariablesAreIdentifiedByTheirCells) {
+  NODEPTR outer = parse("(p X Y X)", CONTROL_ZONE);
+  NODEPTR inner = parse("(q Z Z)", CONTROL_ZONE);
+  subst_cell* outer_env = new_env(2);
+  subst_cell* inner_env = new_env(1);
+  bind(var_node(1), outer_env, inner, inner_env);  // Y = (q Z Z)
+  atom_entry* predicate;
+  clause_record* c = clause_from_term(HEAP_ZONE, outer, outer_env, &predicate);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(predicate, find_atom("p"));
+  EXPECT_EQ(shown(c->head), "(p _0 (q _1 _1) _0)");
+  EXPECT_EQ(c->env_size, 16);
+  EXPECT_EQ(c->body, NilNode);
+  EXPECT_EQ(c->next, nullptr);
+}
+
+// A rule's body is numbered on from its head; a rest of () is a fact.
+TEST_F(CopyTest, HeadThenBodyNumbering) {
+  struct Case {
+    const char* term;
+    const char* head;
+    const char* body;  // null: the body is NilNode
+    uint16_t env_size;
+  };
+  const Case cases[] = {
+      {"((g X Z) (r X Y) (r Y Z))", "(g _0 _1)", "((r _0 _2) (r _2 _1))", 24},
+      {"((f A) | ())", "(f _0)", nullptr, 8},
+      {"((f A))", "(f _0)", nullptr, 8},
+      {"(f A B A)", "(f _0 _1 _0)", nullptr, 16},
+  };
+  for (const Case& k : cases) {
+    reset_stacks();
+    NODEPTR term = parse(k.term, CONTROL_ZONE);
+    subst_cell* env = new_env(VarCount);
+    atom_entry* predicate;
+    clause_record* c = clause_from_term(TEMP_ZONE, term, env, &predicate);
+    ASSERT_NE(c, nullptr) << k.term;
+    EXPECT_EQ(shown(c->head), k.head) << k.term;
+    if (k.body)
+      EXPECT_EQ(shown(c->body), k.body) << k.term;
+    else
+      EXPECT_EQ(c->body, NilNode) << k.term;
+    EXPECT_EQ(c->env_size, k.env_size) << k.term;
+    EXPECT_EQ(c->is_temp, 1) << k.term;
+  }
+}
+
+// The zone kind whose storage holds p (STRING_ZONE for the string zone).
+int zone_of(const void* p) {
+  if (in_temp_zone(p)) return TEMP_ZONE;
+  if (in_zone(ControlStack, p)) return CONTROL_ZONE;
+  if (in_zone(StringZone, p)) return STRING_ZONE;
+  return 0;
+}
+
+// Strings and reals are copied exactly when their storage would not live
+// as long as the new clause.
+TEST_F(CopyTest, StringsAndRealsOutliveTheirSource) {
+  struct Case {
+    int source_kind;
+    int copy_kind;
+    bool copied;
+  };
+  const Case cases[] = {
+      {CONTROL_ZONE, HEAP_ZONE, true}, {CONTROL_ZONE, TEMP_ZONE, true},
+      {TEMP_ZONE, HEAP_ZONE, true},    {TEMP_ZONE, TEMP_ZONE, false},
+      {STRING_ZONE, HEAP_ZONE, false}, {STRING_ZONE, TEMP_ZONE, false},
+  };
+  for (const Case& k : cases) {
+    reset_stacks();
+    NODEPTR term = parse("(s \"text\" 2.5)", k.source_kind);
+    pair* first = term->value.list;
+    const char* text = first->tail.value.list->head.value.string;
+    const double* real =
+        first->tail.value.list->tail.value.list->head.value.real;
+    NODEPTR target = alloc_node(k.copy_kind);
+    CopyVarCount = 0;
+    ASSERT_TRUE(copy_term(k.copy_kind, target, term, nullptr));
+    EXPECT_EQ(shown(target), "(s \"text\" 2.500000)");
+    pair* copy = target->value.list;
+    const char* text_copy = copy->tail.value.list->head.value.string;
+    const double* real_copy =
+        copy->tail.value.list->tail.value.list->head.value.real;
+    EXPECT_EQ(text_copy != text, k.copied) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(real_copy != real, k.copied) << k.source_kind << k.copy_kind;
+    int copy_zone = k.copy_kind == HEAP_ZONE ? STRING_ZONE : k.copy_kind;
+    int want = k.copied ? copy_zone : k.source_kind;
+    EXPECT_EQ(zone_of(text_copy), want) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(zone_of(real_copy), want) << k.source_kind << k.copy_kind;
+  }
+}
+
+// The charged tops of the zones a copy may allocate in.
+struct Tops {
+  char* heap;
+  char* strings;
+  uint16_t temp_free;
+};
+
+Tops tops() {
+  uint16_t space[6];
+  zone_space(space);
+  return {Heap.top, StringZone.top, space[5]};
+}
+
+bool same(const Tops& a, const Tops& b) {
+  return a.heap == b.heap && a.strings == b.strings &&
+         a.temp_free == b.temp_free;
+}
+
+// Builds (p V0 V1 ... Vn-1) in the control stack, all in one environment.
+NODEPTR wide_term(int variables) {
+  NODEPTR root = alloc_node(CONTROL_ZONE);
+  root->type = PAIR;
+  pair* cell = alloc_pair(CONTROL_ZONE);
+  root->value.list = cell;
+  cell->head.type = ATOM;
+  cell->head.value.atom = intern_atom("p");
+  for (int i = 0; i < variables; ++i) {
+    pair* next = alloc_pair(CONTROL_ZONE);
+    cell->tail.type = PAIR;
+    cell->tail.value.list = next;
+    next->head = *var_node(i);
+    cell = next;
+  }
+  cell->tail = *NilNode;
+  return root;
+}
+
+TEST_F(CopyTest, AtMost128VariablesAndNothingStoredBeyond) {
+  for (int kind : {HEAP_ZONE, TEMP_ZONE}) {
+    reset_stacks();
+    NODEPTR term = wide_term(129);
+    subst_cell* env = new_env(129);
+    Tops before = tops();
+    atom_entry* predicate;
+    EXPECT_EQ(clause_from_term(kind, term, env, &predicate), nullptr);
+    EXPECT_TRUE(same(before, tops()));
+    EXPECT_FALSE(assert_last(kind, term, env));
+    EXPECT_TRUE(same(before, tops()));
+    // Binding one variable to another leaves 128: accepted.
+    bind(var_node(128), env, var_node(0), env);
+    clause_record* c = clause_from_term(kind, term, env, &predicate);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->env_size, 128 * 8);
+  }
+}
+
+// A term met without end (cyclic) or with more cells than any zone holds
+// (shared substructure) is refused before anything is allocated.
+TEST_F(CopyTest, CyclicAndHugeTermsAreRefused) {
+  const char* const terms[] = {
+      "((eq X (f X)) (p X))",      // nested through heads
+      "((eq X (a b | X)) (p X))",  // through the tail
+      "((eq X ((g X) | X)) (p X))",
+  };
+  for (const char* text : terms) {
+    reset_stacks();
+    NODEPTR goals = parse(text, CONTROL_ZONE);
+    subst_cell* env = new_env(VarCount);
+    pair* eq = goals->value.list->head.value.list;
+    pair* args = eq->tail.value.list;
+    ASSERT_TRUE(unify(&args->head, env, &args->tail.value.list->head, env));
+    NODEPTR clause = &goals->value.list->tail.value.list->head;
+    Tops before = tops();
+    EXPECT_FALSE(assert_last(HEAP_ZONE, clause, env)) << text;
+    EXPECT_FALSE(assert_first(TEMP_ZONE, clause, env)) << text;
+    EXPECT_TRUE(same(before, tops())) << text;
+  }
+  // T12 = (T11 T11), ..., T1 = (a a): 8190 cells, none of them cyclic.
+  reset_stacks();
+  NODEPTR term = parse("(p T)", CONTROL_ZONE);
+  subst_cell* env = new_env(1);
+  NODEPTR level = alloc_node(CONTROL_ZONE);
+  *level = *NilNode;
+  level->value.atom = intern_atom("a");
+  for (int i = 0; i < 12; ++i) {
+    pair* second = alloc_pair(CONTROL_ZONE);
+    second->head = *level;
+    second->tail = *NilNode;
+    pair* first = alloc_pair(CONTROL_ZONE);
+    first->head = *level;
+    first->tail.type = PAIR;
+    first->tail.value.list = second;
+    level = alloc_node(CONTROL_ZONE);
+    level->type = PAIR;
+    level->value.list = first;
+  }
+  bind(var_node(0), env, level, env);
+  Tops before = tops();
+  EXPECT_FALSE(assert_last(HEAP_ZONE, term, env));
+  EXPECT_TRUE(same(before, tops()));
+}
+
+TEST_F(CopyTest, ClauseReferencesAndBadShapesAreRefused) {
+  struct Case {
+    const char* term;
+    const char* clause_var;  // bound to a CLAUSE node when not null
+  };
+  const Case cases[] = {
+      {"(p a C)", "C"},   {"((p a) (q C))", "C"}, {"((p a) | b)", nullptr},
+      {"(3 a)", nullptr}, {"((X a) b)", nullptr}, {"(\"s\")", nullptr},
+  };
+  for (const Case& k : cases) {
+    reset_stacks();
+    NODEPTR term = parse(k.term, CONTROL_ZONE);
+    subst_cell* env = new_env(VarCount);
+    if (k.clause_var) {
+      NODEPTR ref = alloc_node(CONTROL_ZONE);
+      ref->type = CLAUSE;
+      ref->value.clause = NilClause;
+      bind(var_node(0), env, ref, env);
+    }
+    atom_entry* predicate;
+    EXPECT_EQ(clause_from_term(HEAP_ZONE, term, env, &predicate), nullptr)
+        << k.term;
+  }
+}
+
+}  // namespace
