@@ -1,0 +1,1 @@
+((second_var N) (var_offset Y N))
