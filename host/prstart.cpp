@@ -16,10 +16,12 @@ bool read_config(uint16_t numbers[CONFIG_NUMBERS]) {
     show_message("quarvel.inf missing using default configuration");
     return false;
   }
+  // Reading stops at the first text that is not a number; a number above
+  // 65535 is unusable. Either way the size keeps its default.
   for (int i = 0; i < CONFIG_NUMBERS; ++i) {
     unsigned long value;
     if (fscanf(f, "%lu", &value) != 1) break;
-    numbers[i] = static_cast<uint16_t>(value > 65535 ? 65535 : value);
+    if (value <= MAX_CONFIG_NUMBER) numbers[i] = static_cast<uint16_t>(value);
   }
   fclose(f);
   return true;
@@ -32,7 +34,8 @@ static uint16_t buffer_size(uint16_t configured) {
 void init_system() {
   host_start();
   uint16_t numbers[CONFIG_NUMBERS];
-  for (int i = 0; i < 6; ++i) numbers[i] = DEFAULT_ZONE_SIZE;
+  for (int i = 0; i < 6; ++i)
+    numbers[i] = DEFAULT_ZONE_SIZE;
   numbers[6] = numbers[7] = DEFAULT_BUFFER_SIZE;
   read_config(numbers);
   init_zones(numbers);
@@ -50,7 +53,8 @@ void run_program(int argc, char** argv) {
   print_output("QUARVEL 2.O  \n");
   print_output("by Ostravin\n");
   consult_file("quarvel.ini", HEAP_ZONE);
-  for (int i = 1; i < argc; ++i) consult_file(argv[i], HEAP_ZONE);
+  for (int i = 1; i < argc; ++i)
+    consult_file(argv[i], HEAP_ZONE);
   if (run_initial_query("query.ini")) top_level();
   host_stop();
   host_exit(0);

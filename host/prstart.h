@@ -9,9 +9,11 @@ constexpr uint16_t DEFAULT_BUFFER_SIZE = 1000;
 // the token, and a number token needs 14 bytes.
 constexpr uint16_t MIN_BUFFER_SIZE = 81;
 
+constexpr unsigned long MAX_CONFIG_NUMBER = 65535;
+
 // Reads "quarvel.inf" into the eight numbers; false (numbers untouched) when
-// it is missing. Numbers it does not hold keep their values; numbers above
-// 65535 are taken as 65535.
+// it is missing. Numbers it does not hold, and numbers above 65535, keep the
+// values they had (the defaults).
 bool read_config(uint16_t numbers[CONFIG_NUMBERS]);
 // Everything up to the banner.
 void init_system();
