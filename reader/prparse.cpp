@@ -93,7 +93,7 @@ static bool parse_list(int kind, NODEPTR target) {
     set_node(target, ATOM);
     return true;
   }
-  if (Depth >= MAX_TERM_DEPTH) {
+  if (Depth >= MAX_PARSE_DEPTH) {
     parse_error("too deeply nested");
     return false;
   }

@@ -8,9 +8,15 @@
 
 constexpr int MAX_CLAUSE_VARS = 128;
 constexpr int VAR_NAME_TEXT_SIZE = 500;
-// Lists nested deeper than this are refused, so that reading, and every
-// walk over what was read, stays within a bounded host stack.
+// Walks over terms (unifying, printing) go no deeper than this into nested
+// lists, so that they stay within a bounded host stack.
 constexpr int MAX_TERM_DEPTH = 10000;
+// Source text nested deeper than this is refused with "too deeply nested",
+// a parse error, before it can fill the heap (a default heap holds 1999
+// pairs, one per nesting level).
+constexpr int MAX_PARSE_DEPTH = 1000;
+static_assert(MAX_PARSE_DEPTH <= MAX_TERM_DEPTH,
+              "every text read can be walked");
 
 extern const char* VarNames[MAX_CLAUSE_VARS];
 extern int16_t VarCount;
