@@ -33,6 +33,18 @@ static int put_text(const char* text) {
   return print_output(text);
 }
 
+// "%f" of a real, formatted in FormatBuffer when it fits; a huge real may
+// need more room than a small FormatBuffer has.
+constexpr int REAL_TEXT_SIZE = 320;  // sign, 309 digits, point, 6 decimals
+
+static int put_real(double value) {
+  int length = snprintf(FormatBuffer, FormatBufferSize, "%f", value);
+  if (length < FormatBufferSize) return put_text(FormatBuffer);
+  char text[REAL_TEXT_SIZE];
+  snprintf(text, sizeof text, "%f", value);
+  return put_text(text);
+}
+
 // Atoms, numbers and strings, the same in both printers. Strings and names
 // are written straight, so one longer than FormatBuffer still prints whole.
 static int print_atomic(const node* n) {
@@ -47,7 +59,7 @@ static int print_atomic(const node* n) {
     case INT:
       return put_text(format_text("%ld", static_cast<long>(n->value.integer)));
     case REAL:
-      return put_text(format_text("%f", *n->value.real));
+      return put_real(*n->value.real);
     default:
       return -1;
   }
@@ -57,38 +69,80 @@ void print_prompt() {
   print_console("?-");
 }
 
-static int print_term(NODEPTR n, subst_cell* env, int depth);
+// A term instance is cyclic exactly when a list molecule occurs inside
+// itself: along its own tail chain, or on the path of nested lists that
+// leads to it. Brent's test finds either repetition within a few rounds of
+// the cycle: the tail chain against a mark moved to steps 1, 2, 4, ..., and
+// the nesting path against PathMarks[k], the list at nesting level 2^k of
+// the path being printed. A repeated list is written as "...".
+constexpr int PATH_MARKS = 15;
+static_assert((1 << (PATH_MARKS - 1)) > MAX_TERM_DEPTH, "a mark per level");
+static molecule PathMarks[PATH_MARKS];
 
-static int molecule_list(NODEPTR n, subst_cell* env, int depth) {
+static bool same_molecule(const molecule& m, NODEPTR n, subst_cell* env) {
+  return m.node == n && m.env == env;
+}
+
+static int floor_log2(int n) {
+  int k = 0;
+  while (n >>= 1)
+    ++k;
+  return k;
+}
+
+// True when the list (n, env) at nesting level `level` (from 1) repeats the
+// path's mark; records it as the mark when the level is a power of two.
+static bool repeats_on_path(NODEPTR n, subst_cell* env, int level) {
+  if (level >= 2 && same_molecule(PathMarks[floor_log2(level - 1)], n, env))
+    return true;
+  if ((level & (level - 1)) == 0) PathMarks[floor_log2(level)] = {n, env};
+  return false;
+}
+
+static int print_term(NODEPTR n, subst_cell* env, int level);
+
+// The list (n, env) at nesting level `level`.
+static int molecule_list(NODEPTR n, subst_cell* env, int level) {
   int count = put_text("(");
+  molecule mark = {n, env};
+  uint32_t power = 1;
+  uint32_t steps = 0;
   for (;;) {
-    if (out_of_room(depth)) return count + put_text("...)");
+    if (out_of_room(level)) return count + put_text("...)");
     pair* p = n->value.list;
-    count += print_term(&p->head, env, depth + 1);
+    count += print_term(&p->head, env, level);
     dereference(&p->tail, env);
     n = DerefNode;
     env = DerefEnv;
     if (is_nil(n)) return count + put_text(")");
     if (n->type != PAIR) break;
+    if (same_molecule(mark, n, env)) return count + put_text(" ...)");
+    if (++steps == power) {
+      mark = {n, env};
+      power *= 2;
+      steps = 0;
+    }
     count += put_text(" ");
   }
   count += put_text("|");
-  count += print_term(n, env, depth + 1);
+  count += print_term(n, env, level);
   return count + put_text(")");
 }
 
-static int print_term(NODEPTR n, subst_cell* env, int depth) {
+// (n, env) inside `level` enclosing lists.
+static int print_term(NODEPTR n, subst_cell* env, int level) {
   if (Elided) return 0;
   dereference(n, env);
   n = DerefNode;
   env = DerefEnv;
   switch (n->type) {
     case VAR:
-      return put_text(format_text("_%d_%ld",
-                                  static_cast<int>((n->value.offset & 0xFFFF) / 8),
-                                  static_cast<long>(env_index(env))));
+      return put_text(format_text(
+          "_%d_%ld", static_cast<int>((n->value.offset & 0xFFFF) / 8),
+          static_cast<long>(env_index(env))));
     case PAIR:
-      return molecule_list(n, env, depth);
+      if (repeats_on_path(n, env, level + 1)) return put_text("...");
+      return molecule_list(n, env, level + 1);
     case CLAUSE:
       return put_text("<clause>");
     default: {
@@ -184,7 +238,8 @@ int16_t print_clause(const clause_record* c) {
 
 int16_t print_clause_chain(const clause_record* c) {
   int count = 0;
-  for (; c; c = c->next) count += print_clause(c);
+  for (; c; c = c->next)
+    count += print_clause(c);
   return static_cast<int16_t>(count);
 }
 
@@ -198,8 +253,7 @@ void list_user_predicates() {
 void print_answer(int16_t count, subst_cell* env) {
   print_console("yes\n");
   for (int i = 0; i < count; ++i) {
-    if (!QueryVarNames[i])
-      internal_error("prprint", VARNAME_LINE, "VARNAME");
+    if (!QueryVarNames[i]) internal_error("prprint", VARNAME_LINE, "VARNAME");
     AnswerVarNode->value.offset = static_cast<uint32_t>(i * 8);
     if (!env[i].bound) continue;
     print_console(QueryVarNames[i]);

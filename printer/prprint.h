@@ -1,9 +1,10 @@
 // prprint: writing terms back in the list syntax. print_molecule writes a
 // term instance, dereferencing its variables (shown as _n_e); display_node
 // writes a stored skeleton (variables as _n). Every operation returns the
-// number of characters written through print_output. A walk stops with
-// "..." where a term is nested deeper, or has more cells, than any term the
-// zones can hold without a cycle.
+// number of characters written through print_output. A cyclic term (a
+// variable bound to a term that contains it) prints its repeated list as
+// "..."; any walk also stops with "..." past MAX_TERM_DEPTH nested lists or
+// MAX_PRINT_CELLS list cells, so printing is bounded whatever the term.
 #pragma once
 #include <cstdint>
 
