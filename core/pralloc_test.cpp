@@ -1,0 +1,181 @@
+// Unit tests of the zones: what each allocation is charged, where the zones
+// stop, the free figures and environment numbers, and the removal of
+// temporary clauses. Overflows end the program; the golden transcripts
+// check those.
+#include "core/pralloc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/pratom.h"
+#include "database/prconsult.h"
+#include "engine/prunify.h"
+#include "tests/unit_support.h"
+
+namespace {
+
+enum figure {
+  HEAP = 0,
+  STRINGS = 1,
+  CONTROL = 2,
+  TRAIL = 3,
+  SUBST = 4,
+  TEMP = 5
+};
+
+// Keeps the stack tops and the temp zone as they were, whatever the test
+// allocates there.
+struct stack_tops {
+  char* control = ControlStack.top;
+  char* trail = Trail.top;
+  char* subst = SubstStack.top;
+  ~stack_tops() {
+    ControlStack.top = control;
+    Trail.top = trail;
+    SubstStack.top = subst;
+    remove_temp_clauses();
+  }
+};
+
+TEST(Zones, StartUpLeavesDefaultZonesAndTheFixedStringZoneUse) {
+  // 69 builtin atoms with their names, "()", NilNode, NilClause and
+  // AnswerVarNode: 1936 charged bytes of the string zone.
+  EXPECT_EQ(StartupSpace[HEAP], 32000);
+  EXPECT_EQ(StartupSpace[STRINGS], 30064);
+  EXPECT_EQ(StartupSpace[CONTROL], 32000);
+  EXPECT_EQ(StartupSpace[TRAIL], 32000);
+  EXPECT_EQ(StartupSpace[SUBST], 32000);
+  EXPECT_EQ(StartupSpace[TEMP], 32000);
+}
+
+TEST(Zones, EachAllocationIsChargedItsEnlargedSize) {
+  struct charge {
+    const char* what;
+    std::function<void()> allocate;
+    figure zone;
+    int bytes;
+  } const table[] = {
+      {"node", [] { alloc_node(HEAP_ZONE); }, STRINGS, 8},
+      {"node on the stack", [] { alloc_node(CONTROL_ZONE); }, CONTROL, 8},
+      {"temp node", [] { alloc_node(TEMP_ZONE); }, TEMP, 8},
+      {"pair", [] { alloc_pair(HEAP_ZONE); }, HEAP, 16},
+      {"pair, string zone", [] { alloc_pair(STRING_ZONE); }, STRINGS, 16},
+      {"pair on the stack", [] { alloc_pair(CONTROL_ZONE); }, CONTROL, 16},
+      {"atom entry", [] { alloc_atom_entry(HEAP_ZONE); }, STRINGS, 16},
+      {"clause record", [] { alloc_clause(HEAP_ZONE); }, STRINGS, 20},
+      {"temp clause", [] { alloc_clause(TEMP_ZONE); }, TEMP, 20},
+      {"predicate entry", [] { alloc_predicate_entry(); }, STRINGS, 12},
+      {"real", [] { alloc_real(HEAP_ZONE); }, STRINGS, 12},
+      {"empty string", [] { alloc_chars(1, HEAP_ZONE); }, STRINGS, 4},
+      {"3 chars", [] { alloc_chars(3, STRING_ZONE); }, STRINGS, 4},
+      {"4 chars", [] { alloc_chars(4, CONTROL_ZONE); }, CONTROL, 8},
+      {"deterministic frame", [] { zone_alloc(14, CONTROL_ZONE); }, CONTROL,
+       16},
+      {"choice frame", [] { zone_alloc(26, CONTROL_ZONE); }, CONTROL, 28},
+      {"heap block", [] { zone_alloc(12, HEAP_ZONE); }, HEAP, 16},
+      {"trail entry", [] { trail_alloc(); }, TRAIL, 4},
+      {"environment", [] { subst_alloc(24); }, SUBST, 24},
+      {"empty environment", [] { subst_alloc(0); }, SUBST, 0},
+  };
+  stack_tops keep;
+  for (const charge& c : table) {
+    space_figures before = space_now();
+    c.allocate();
+    space_figures after = space_now();
+    for (int z = 0; z < 6; ++z)
+      EXPECT_EQ(before.free[z] - after.free[z], z == c.zone ? c.bytes : 0)
+          << c.what << ", zone " << z;
+  }
+}
+
+// Fills a fresh zone with allocations of one kind: how many fit while the
+// top stays below the end (the trail may reach it), and what is left.
+TEST(Zones, DefaultZonesHoldTheirLastWholeRecordBelowTheEnd) {
+  struct capacity {
+    const char* what;
+    zone* z;
+    std::function<void()> allocate;
+    figure figure_index;
+    int count;
+    int left;
+  } const table[] = {
+      {"pairs in the heap", &Heap, [] { alloc_pair(HEAP_ZONE); }, HEAP, 1999,
+       16},
+      {"cells on the substitution stack", &SubstStack,
+       [] { subst_alloc(CELL_SIZE); }, SUBST, 3999, 8},
+      {"trail entries", &Trail, [] { trail_alloc(); }, TRAIL, 8000, 0},
+      {"nodes on the control stack", &ControlStack,
+       [] { alloc_node(CONTROL_ZONE); }, CONTROL, 3999, 8},
+  };
+  for (const capacity& c : table) {
+    char* saved = c.z->top;
+    c.z->top = c.z->base;
+    for (int i = 0; i < c.count; ++i)
+      c.allocate();
+    EXPECT_EQ(space_now().free[c.figure_index], c.left) << c.what;
+    c.z->top = saved;
+  }
+}
+
+TEST(Zones, EnvironmentsAreNumberedByCellsFromTheBase) {
+  stack_tops keep;
+  SubstStack.top = SubstStack.base;
+  subst_cell* query = subst_alloc(3 * CELL_SIZE);
+  subst_cell* empty = subst_alloc(0);
+  subst_cell* next = subst_alloc(CELL_SIZE);
+  EXPECT_EQ(env_index(query), 0);
+  EXPECT_EQ(env_index(empty), 3);
+  EXPECT_EQ(env_index(next), 3);
+  EXPECT_EQ(env_index(subst_alloc(CELL_SIZE)), 4);
+}
+
+TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
+  EXPECT_TRUE(in_zone(Heap, Heap.base));
+  EXPECT_TRUE(in_zone(Heap, Heap.end - 1));
+  EXPECT_FALSE(in_zone(Heap, Heap.end));
+  stack_tops keep;
+  for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
+    EXPECT_TRUE(check_pointer(alloc_node(kind))) << "kind " << kind;
+}
+
+// p gets the clauses of the text, permanent or temporary by the mark.
+void add_clauses(atom_entry* p, const char* marks) {
+  for (const char* m = marks; *m; ++m) {
+    int kind = *m == 't' ? TEMP_ZONE : HEAP_ZONE;
+    atom_entry* predicate = nullptr;
+    NODEPTR head = alloc_node(kind);
+    head->type = PAIR;
+    head->value.list = alloc_pair(kind);
+    head->value.list->head = {ATOM, {.atom = p}};
+    head->value.list->tail = *NilNode;
+    clause_record* c = make_clause(head, NilNode, 0, kind, &predicate);
+    ASSERT_EQ(predicate, p);
+    add_clause_last(c, p);
+  }
+}
+
+std::string kinds_of(const atom_entry* p) {
+  std::string kinds;
+  for (const clause_record* c = p->definition.clauses; c; c = c->next)
+    kinds += c->is_temp ? 't' : 'p';
+  return kinds;
+}
+
+TEST(Zones, RemovingTempClausesKeepsThePermanentOnesInOrder) {
+  atom_entry* mixed = intern_atom("mixed_chain");
+  atom_entry* all_temp = intern_atom("all_temp_chain");
+  add_clauses(mixed, "pttpt");
+  add_clauses(all_temp, "tt");
+  ASSERT_EQ(kinds_of(mixed), "pttpt");
+  remove_temp_clauses();
+  EXPECT_EQ(kinds_of(mixed), "pp");
+  EXPECT_EQ(all_temp->definition.clauses, nullptr);
+  EXPECT_EQ(space_now().free[TEMP], 32000);
+  int listed = 0;
+  for (predicate_entry* e = PredicateList; e; e = e->next)
+    listed += e->atom == all_temp;
+  EXPECT_EQ(listed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Unit tests of unification: which variable a binding goes to, what the
+// trail records and undoes, types that never convert, and terms that are
+// cyclic or nested very deeply.
+#include "engine/prunify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/pralloc.h"
+#include "engine/prlush.h"
+#include "reader/prparse.h"
+#include "tests/unit_support.h"
+
+namespace {
+
+// Empties the stacks before and after each test.
+struct empty_stacks {
+  empty_stacks() {
+    reset_stacks();
+  }
+  ~empty_stacks() {
+    reset_stacks();
+  }
+};
+
+// A list read from the text, with a fresh environment for its variables.
+struct instance {
+  NODEPTR list;
+  subst_cell* env;
+  // The node of element i (from 0).
+  NODEPTR at(int i) const {
+    NODEPTR n = list;
+    for (; i > 0; --i)
+      n = &n->value.list->tail;
+    return &n->value.list->head;
+  }
+  subst_cell* cell(int i) const {
+    return var_cell(at(i), env);
+  }
+};
+
+instance read_instance(const std::string& text) {
+  NODEPTR n = read_text(text, CONTROL_ZONE);
+  EXPECT_NE(n, nullptr) << text;
+  return {n, subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE))};
+}
+
+TEST(Unify, AVariableWithItselfBindsNothing) {
+  empty_stacks keep;
+  instance t = read_instance("(X X)");
+  subst_cell** mark = trail_top();
+  EXPECT_EQ(unify(t.at(0), t.env, t.at(1), t.env), 1);
+  EXPECT_EQ(trail_top(), mark);
+  EXPECT_EQ(t.cell(0)->bound, nullptr);
+}
+
+TEST(Unify, InOneEnvironmentTheSecondVariableIsBound) {
+  empty_stacks keep;
+  instance t = read_instance("(X Y)");
+  EXPECT_EQ(unify(t.at(0), t.env, t.at(1), t.env), 1);
+  EXPECT_EQ(t.cell(0)->bound, nullptr);
+  EXPECT_EQ(t.cell(1)->bound, t.at(0));
+  EXPECT_EQ(t.cell(1)->env, t.env);
+  EXPECT_EQ(trail_top()[-1], t.cell(1));
+}
+
+TEST(Unify, TheNewerEnvironmentsVariableIsBoundWhicheverSide) {
+  for (bool older_first : {true, false}) {
+    empty_stacks keep;
+    instance older = read_instance("(A)");
+    instance newer = read_instance("(B)");
+    ASSERT_LT(older.env, newer.env);
+    if (older_first)
+      EXPECT_EQ(unify(older.at(0), older.env, newer.at(0), newer.env), 1);
+    else
+      EXPECT_EQ(unify(newer.at(0), newer.env, older.at(0), older.env), 1);
+    EXPECT_EQ(older.cell(0)->bound, nullptr) << older_first;
+    EXPECT_EQ(newer.cell(0)->bound, older.at(0)) << older_first;
+    EXPECT_EQ(newer.cell(0)->env, older.env) << older_first;
+  }
+}
+
+TEST(Unify, ValuesUnifyOnlyWithTheSameTypeAndValue) {
+  struct match {
+    std::string two_terms;
+    int unifies;
+  } const table[] = {
+      {"(3 3)", 1},
+      {"(3 3.0)", 0},
+      {"(3.0 3)", 0},
+      {"(2.5 2.50)", 1},
+      {"(0.0 -0.0)", 1},
+      {"(-1 4294967295)", 1},
+      {"(abc \"abc\")", 0},
+      {"(\"abc\" \"abc\")", 1},
+      {"(\"abc\" \"abd\")", 0},
+      {"(abc abd)", 0},
+      {"(() ())", 1},
+      {"(() (a))", 0},
+      {"(f (f))", 0},
+      {"((a b) (a b c))", 0},
+      {"((a b c) (a b))", 0},
+      {"((a | b) (a | b))", 1},
+      {"((a | b) (a b))", 0},
+      {"((f X (g Y)) (f 1 (g 2)))", 1},
+  };
+  for (const match& m : table) {
+    empty_stacks keep;
+    instance t = read_instance("(" + m.two_terms + ")");
+    instance terms = {t.at(0), t.env};
+    EXPECT_EQ(unify(terms.at(0), t.env, terms.at(1), t.env), m.unifies)
+        << m.two_terms;
+  }
+}
+
+TEST(Unify, ClauseReferencesUnifyWhenTheyDesignateOneRecord) {
+  empty_stacks keep;
+  clause_record* c1 = alloc_clause(CONTROL_ZONE);
+  clause_record* c2 = alloc_clause(CONTROL_ZONE);
+  node a = {CLAUSE, {.clause = c1}};
+  node same = {CLAUSE, {.clause = c1}};
+  node other = {CLAUSE, {.clause = c2}};
+  subst_cell* env = reinterpret_cast<subst_cell*>(SubstStack.base);
+  EXPECT_EQ(unify(&a, env, &same, env), 1);
+  EXPECT_EQ(unify(&a, env, &other, env), 0);
+}
+
+TEST(Unify, APartialListTakesTheRestOfTheList) {
+  empty_stacks keep;
+  instance t = read_instance("((a | X) (a b c))");
+  NODEPTR partial = t.at(0);
+  NODEPTR full = t.at(1);
+  EXPECT_EQ(unify(partial, t.env, full, t.env), 1);
+  subst_cell* x = var_cell(&partial->value.list->tail, t.env);
+  EXPECT_EQ(x->bound, &full->value.list->tail);
+  EXPECT_EQ(x->env, t.env);
+}
+
+TEST(Unify, UndoingTheTrailRemovesExactlyTheLaterBindings) {
+  empty_stacks keep;
+  instance t = read_instance("(Z (f X Y c) (f 1 2 d) X Y)");
+  ASSERT_EQ(unify(t.at(0), t.env, t.at(1), t.env), 1);  // Z, kept
+  subst_cell** mark = trail_top();
+  EXPECT_EQ(unify(t.at(1), t.env, t.at(2), t.env), 0);
+  EXPECT_NE(t.cell(3)->bound, nullptr) << "a failed unify leaves X bound";
+  EXPECT_NE(t.cell(4)->bound, nullptr);
+  undo_trail(mark);
+  EXPECT_EQ(trail_top(), mark);
+  EXPECT_EQ(t.cell(3)->bound, nullptr);
+  EXPECT_EQ(t.cell(4)->bound, nullptr);
+  EXPECT_NE(t.cell(0)->bound, nullptr);
+  undo_trail(mark);  // undoing to the top does nothing
+  EXPECT_NE(t.cell(0)->bound, nullptr);
+}
+
+TEST(Unify, DereferenceFollowsTheChainToItsEnd) {
+  empty_stacks keep;
+  instance t = read_instance("(X Y Z 5)");
+  bind(t.at(0), t.env, t.at(1), t.env);
+  bind(t.at(1), t.env, t.at(2), t.env);
+  EXPECT_EQ(dereference(t.at(0), t.env), 0);
+  EXPECT_EQ(DerefNode, t.at(2));
+  EXPECT_EQ(DerefEnv, t.env);
+  bind(t.at(2), t.env, t.at(3), t.env);
+  EXPECT_EQ(dereference(t.at(0), t.env), 1);
+  EXPECT_EQ(DerefNode, t.at(3));
+  EXPECT_EQ(dereference(t.at(3), nullptr), 1) << "a value stays as it is";
+  EXPECT_EQ(DerefNode, t.at(3));
+}
+
+TEST(Unify, TwoCyclicTermsFailWithinBoundedSteps) {
+  for (const char* text : {"((a | X) (a | Y) X Y)", "((f X) (f Y) X Y)",
+                           "((f X) (f (f Y)) X Y)"}) {
+    empty_stacks keep;
+    instance t = read_instance(text);
+    bind(t.at(2), t.env, t.at(0), t.env);  // no occurs check
+    bind(t.at(3), t.env, t.at(1), t.env);
+    EXPECT_EQ(unify(t.at(2), t.env, t.at(3), t.env), 0) << text;
+  }
+}
+
+// ((( ... a ... ))) nested `depth` times, through one binding per level:
+// the list (X) read in environment k has X bound to the list in k + 1.
+struct deep_term {
+  instance list;
+  std::vector<subst_cell> envs;
+};
+
+void make_deep(deep_term& d, int depth) {
+  d.list = read_instance("(X)");
+  d.envs.assign(static_cast<size_t>(depth), subst_cell{nullptr, nullptr});
+  for (int k = 0; k + 1 < depth; ++k)
+    d.envs[static_cast<size_t>(k)] = {&d.envs[static_cast<size_t>(k) + 1],
+                                      d.list.list};
+  d.envs.back() = {d.list.env, NilNode};
+}
+
+TEST(Unify, DeepListHeadsUnifyWithinTheDepthBoundAndFailBeyond) {
+  empty_stacks keep;
+  for (int depth : {5000, 4 * MAX_TERM_DEPTH}) {
+    deep_term a, b;
+    make_deep(a, depth);
+    make_deep(b, depth);
+    int expected = depth < MAX_TERM_DEPTH ? 1 : 0;
+    EXPECT_EQ(unify(a.list.list, a.envs.data(), b.list.list, b.envs.data()),
+              expected)
+        << depth;
+  }
+}
+
+}  // namespace
