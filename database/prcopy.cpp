@@ -19,22 +19,33 @@ static_assert(MAX_CLAUSE_VARS == 128, "the message names the limit");
 // Pairs the current clause copy may still visit.
 static uint32_t CellsLeft;
 
-// Enters the cell of an unbound variable into CopyVarMap once; false after
-// the message when the map is full.
-static bool note_variable(subst_cell* cell) {
+// The index of an unbound variable's cell in CopyVarMap, entered when new;
+// -1 after the message when the map is full.
+static int variable_index(subst_cell* cell) {
   for (int i = 0; i < CopyVarCount; ++i)
-    if (CopyVarMap[i] == cell) return true;
+    if (CopyVarMap[i] == cell) return i;
   if (CopyVarCount >= MAX_CLAUSE_VARS) {
     show_message(TOO_MANY_VARS_TEXT);
+    return -1;
+  }
+  CopyVarMap[CopyVarCount] = cell;
+  return CopyVarCount++;
+}
+
+// Counts one pair against CellsLeft; false after the message when none is
+// left.
+static bool take_cell() {
+  if (CellsLeft == 0) {
+    show_message(TOO_LARGE_TEXT);
     return false;
   }
-  CopyVarMap[CopyVarCount++] = cell;
+  --CellsLeft;
   return true;
 }
 
 // Walks a dereferenced molecule the way the copy will, allocating nothing:
-// counts its pairs against CellsLeft, enters its unbound variables and
-// refuses clause references. False after the message.
+// counts its pairs, enters its unbound variables and refuses clause
+// references. False after the message.
 static bool check_term(NODEPTR n, subst_cell* env) {
   for (;;) {
     switch (n->type) {
@@ -44,18 +55,14 @@ static bool check_term(NODEPTR n, subst_cell* env) {
       case REAL:
         return true;
       case VAR:
-        return note_variable(var_cell(n, env));
+        return variable_index(var_cell(n, env)) >= 0;
       case PAIR:
         break;
       default:
         show_message("Illegal data type in assert");
         return false;
     }
-    if (CellsLeft == 0) {
-      show_message(TOO_LARGE_TEXT);
-      return false;
-    }
-    --CellsLeft;
+    if (!take_cell()) return false;
     pair* p = n->value.list;
     dereference(&p->head, env);
     if (!check_term(DerefNode, DerefEnv)) return false;
@@ -63,15 +70,6 @@ static bool check_term(NODEPTR n, subst_cell* env) {
     n = DerefNode;
     env = DerefEnv;
   }
-}
-
-// The new clause's offset of a variable check_term has entered.
-static uint32_t variable_offset(subst_cell* cell) {
-  int i = 0;
-  while (i < CopyVarCount && CopyVarMap[i] != cell)
-    ++i;
-  PR_ASSERT(i < CopyVarCount, "prcopy", __LINE__);
-  return static_cast<uint32_t>(i * 8);
 }
 
 // Storage that would not live as long as a clause made with `kind`.
@@ -95,32 +93,42 @@ static double* keep_real(double* real, int kind) {
   return copy;
 }
 
-// Copies a molecule that check_term has accepted.
-static void copy_checked(int kind, NODEPTR target, NODEPTR source,
+// Copies a molecule that check_term has accepted. The copy keeps the same
+// bounds: a term left over from a dropped temporary clause may lie in temp
+// storage that this very copy is reusing, and then reads differently the
+// second time. False after the message.
+static bool copy_checked(int kind, NODEPTR target, NODEPTR source,
                          subst_cell* env) {
   for (;;) {
     target->type = source->type;
     switch (source->type) {
-      case VAR:
-        target->value.offset = variable_offset(var_cell(source, env));
-        return;
+      case VAR: {
+        int index = variable_index(var_cell(source, env));
+        target->value.offset = static_cast<uint32_t>(index * 8);
+        return index >= 0;
+      }
       case STRING:
         target->value.string = keep_string(source->value.string, kind);
-        return;
+        return true;
       case REAL:
         target->value.real = keep_real(source->value.real, kind);
-        return;
+        return true;
+      case ATOM:
+      case INT:
+        target->value = source->value;
+        return true;
       case PAIR:
         break;
-      default:  // ATOM, INT
-        target->value = source->value;
-        return;
+      default:
+        show_message("Illegal data type in assert");
+        return false;
     }
+    if (!take_cell()) return false;
     pair* copy = alloc_pair(kind);
     target->value.list = copy;
     pair* p = source->value.list;
     dereference(&p->head, env);
-    copy_checked(kind, &copy->head, DerefNode, DerefEnv);
+    if (!copy_checked(kind, &copy->head, DerefNode, DerefEnv)) return false;
     dereference(&p->tail, env);  // iterate along the tail
     source = DerefNode;
     env = DerefEnv;
@@ -131,8 +139,8 @@ static void copy_checked(int kind, NODEPTR target, NODEPTR source,
 bool copy_term(int kind, NODEPTR target, NODEPTR source, subst_cell* env) {
   CellsLeft = MAX_COPY_CELLS;
   if (!check_term(source, env)) return false;
-  copy_checked(kind, target, source, env);
-  return true;
+  CellsLeft = MAX_COPY_CELLS;
+  return copy_checked(kind, target, source, env);
 }
 
 // Divides the clause term into its head and body molecules and checks both;
@@ -172,12 +180,13 @@ clause_record* clause_from_term(int kind, NODEPTR term, subst_cell* env,
   CellsLeft = MAX_COPY_CELLS;
   molecule head, body;
   if (!split_clause(term, env, &head, &body)) return nullptr;
+  CellsLeft = MAX_COPY_CELLS;
   NODEPTR head_copy = alloc_node(kind);
-  copy_checked(kind, head_copy, head.node, head.env);
+  if (!copy_checked(kind, head_copy, head.node, head.env)) return nullptr;
   NODEPTR body_copy = NilNode;
   if (body.node != NilNode) {
     body_copy = alloc_node(kind);
-    copy_checked(kind, body_copy, body.node, body.env);
+    if (!copy_checked(kind, body_copy, body.node, body.env)) return nullptr;
   }
   return make_clause(head_copy, body_copy,
                      static_cast<uint16_t>(CopyVarCount * 8), kind, predicate);

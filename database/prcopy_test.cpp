@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/pralloc.h"
@@ -13,46 +11,18 @@
 #include "engine/prlush.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
-#include "host/prstart.h"
 #include "printer/prprint.h"
+#include "tests/unit_support.h"
 
 namespace {
 
-class CopyEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    init_system();
-  }
-};
-[[maybe_unused]] const auto* const Environment =
-    ::testing::AddGlobalTestEnvironment(new CopyEnvironment);
-
-// Reads one list term from the text into the zone `kind` selects.
 NODEPTR parse(const char* text, int kind) {
-  static pr_stream stream;
-  stream.file = fmemopen(const_cast<char*>(text), strlen(text), "r");
-  stream.backs = 0;
-  stream.ended = false;
-  pr_stream* saved = CurrentInput;
-  CurrentInput = &stream;
-  NODEPTR term = read_clause(kind);
-  CurrentInput = saved;
-  fclose(stream.file);
-  return term;
+  return read_text(text, kind);
 }
 
 // What display_node writes for the stored skeleton.
 std::string shown(NODEPTR n) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* saved = CurrentOutput;
-  CurrentOutput = open_memstream(&text, &size);
-  display_node(n);
-  fclose(CurrentOutput);
-  CurrentOutput = saved;
-  std::string result(text, size);
-  free(text);
-  return result;
+  return output_of([n] { display_node(n); });
 }
 
 subst_cell* new_env(int variables) {

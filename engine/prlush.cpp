@@ -126,12 +126,20 @@ static void check_env_room(uint16_t env_size) {
     stack_overflow("substitution stack");
 }
 
-// Restores the state of a choice frame's call (steps B2 and B3).
+// The goal list after its first goal. A cell that is no longer a list cell
+// (it belonged to a temporary clause that clean_temp dropped, and the
+// storage has been reused) is returned as it is; C1 refuses it.
+static NODEPTR rest_of_goals(NODEPTR cell) {
+  return cell->type == PAIR ? &cell->value.list->tail : cell;
+}
+
+// Restores the state of a choice frame's call (steps B2 and B3). The
+// predicate is null when the goal-list cell is no longer a list cell.
 static void resume_frame(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
   GoalList = f->goal_list;
-  CurrentPredicate = goal_predicate();
+  CurrentPredicate = GoalList->type == PAIR ? goal_predicate() : nullptr;
   ControlStack.top = reinterpret_cast<char*>(f);
   SubstStack.top = reinterpret_cast<char*>(f->env);
   TrailMark = f->trail_mark;
@@ -170,14 +178,14 @@ succeeded:  // A: a call has succeeded, or the query starts
   // A1: a fact or a builtin has succeeded
   GoalList = NewFrame->goal_list;
   PORT(port_exit());
-  GoalList = &GoalList->value.list->tail;
+  GoalList = rest_of_goals(GoalList);
   goto next_goal;
 
 body_done:  // R1: the body of ParentFrame is finished
   GoalList = ParentFrame->goal_list;
   ParentFrame = ParentFrame->parent;
   PORT(port_exit_body());
-  GoalList = &GoalList->value.list->tail;
+  GoalList = rest_of_goals(GoalList);
 
 next_goal:  // R2
   if (ParentFrame != QueryBase && is_nil(GoalList)) goto body_done;
@@ -271,6 +279,7 @@ backtrack:  // B1
   if (!LastBack) return LUSH_FAIL;
   f = LastBack;
   resume_frame(f);
+  if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
     CandidateClause = f->alternative.clause->next;
     note_goal_first_arg();
@@ -282,10 +291,15 @@ backtrack:  // B1
   PORT(port_redo());
   goto resume;
 
+stale_goal:  // the frame's goal was in a dropped temporary clause
+  reset_stacks();
+  return LUSH_ABORT;
+
 reverse_step:  // V1
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
   resume_frame(f);
+  if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     CandidateClause = f->alternative.clause;
     note_goal_first_arg();

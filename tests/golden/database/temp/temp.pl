@@ -8,3 +8,5 @@
 ((try_bad C) (temp_asserta ((X a)) 1))
 ((try_bad C) (remove_clause C))
 ((try_bad C) (display safe) nl)
+(s 1)
+(s 2)
