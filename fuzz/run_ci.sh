@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# CI fuzzing: builds both targets, seeds them from the transcript tests and
+# fuzzes each for a bounded time: run_ci.sh [seconds per target, default 90].
+# Fails on any crash, sanitizer report, input that runs past the per-input
+# limit (QFUZZ_TIMEOUT, 10 s here) or exit status outside 0, 1, 2, 3.
+# Needs clang++ and its fuzzer runtime (Debian: clang-14, libclang-rt-14-dev).
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-90}
+out=build-fuzz-ci
+bash fuzz/build.sh "$out"
+rm -rf "$out/corpus" "$out/artifacts"
+bash fuzz/make_seeds.sh "$out/corpus"
+passed=0
+failed=0
+for target in source session; do
+  art="$PWD/$out/artifacts/$target"
+  log="$PWD/$out/$target.log"
+  mkdir -p "$art"
+  echo "fuzzing $target for $seconds s"
+  set +e
+  QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-10} "$out/fuzz_$target" \
+    -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$art/" \
+    "$out/corpus/$target" > "$log" 2>&1
+  status=$?
+  set -e
+  if [ "$status" = 0 ] && [ -z "$(ls -A "$art")" ]; then
+    passed=$((passed + 1))
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" | tail -n 2
+  else
+    failed=$((failed + 1))
+    echo "fuzz target $target failed (status $status); the end of its log:"
+    grep -v '^#[0-9]' "$log" | tail -n 60
+    for f in "$art"/*; do
+      [ -f "$f" ] || continue
+      echo "input $f (base64):"
+      base64 -w 0 "$f"
+      echo
+    done
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" = 0 ]
