@@ -1,0 +1,1 @@
+../../tests/golden/bench/deriv/deriv.pl

@@ -1,0 +1,1 @@
+../../tests/golden/bench/loop/loop.pl

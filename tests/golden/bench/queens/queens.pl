@@ -1,0 +1,23 @@
+/* queens -- all 92 solutions of the 8-queens problem: one run places the
+   queens row by row and backtracks through the whole search.  (bench N)
+   does N runs; (check) displays every solution, one per line.  See
+   bench/README.md. */
+((neq X X) cut fail)
+((neq _ _))
+((bench N) (gennum I N) (imult I 10000 B) (bench_block B N) cut)
+((bench_block B N) (ileq N B))
+((bench_block B N) (iless B N) (gennum J 99) (imult J 100 E1) (iplus B E1 C) (iless C N) (gennum K 99) (iplus C K R) (iless R N) bench_run fail)
+((bench_run) run cut)
+((run) (queens 8 _) fail)
+(run)
+((check) (queens 8 Qs) (display Qs) nl fail)
+(check)
+((queens N Qs) (range 1 N Ns) (place Ns () Qs))
+((range N N (N)) cut)
+((range M N (M|Ns)) (iless M N) (iplus M 1 M1) (range M1 N Ns))
+(place () Qs Qs)
+((place Free Placed Qs) (pick Q Free Rest) (safe Q Placed 1) (place Rest (Q|Placed) Qs))
+(pick X (X|T) T)
+((pick X (H|T) (H|R)) (pick X T R))
+(safe _ () _)
+((safe Q (Q1|Qs) D) (iplus Q1 D E1) (neq Q E1) (iminus Q1 D E2) (neq Q E2) (iplus D 1 D1) (safe Q Qs D1))

@@ -1,0 +1,5 @@
+(square 1 1)
+(square 2 4)
+(square 3 9)
+(square 4 16)
+(square 5 25)
