@@ -7,7 +7,6 @@
 #include "database/prconsult.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
-#include "host/prerror.h"
 
 subst_cell* CopyVarMap[MAX_CLAUSE_VARS];
 int16_t CopyVarCount;

@@ -13,7 +13,9 @@
 // term leaves no records behind: it must hold no clause reference, at most
 // MAX_CLAUSE_VARS distinct unbound variables and at most MAX_COPY_CELLS list
 // cells (a cyclic term, made by unification without occurs check, never
-// ends and is refused by the last bound).
+// ends and is refused by the last bound). The copy itself keeps the same
+// bounds: a term left over from a temporary clause that clean_temp dropped
+// may lie in temp storage that the copy is reusing.
 #pragma once
 #include <cstdint>
 
@@ -44,7 +46,7 @@ clause_record* clause_from_term(int kind, NODEPTR term, subst_cell* env,
                                 atom_entry** predicate);
 // Fills target with a copy of the dereferenced molecule (source, env),
 // numbering its unbound variables on from those already in CopyVarMap.
-// False, with nothing allocated, after the messages of a refused term.
+// False after the messages of a refused term, which has allocated nothing.
 bool copy_term(int kind, NODEPTR target, NODEPTR source, subst_cell* env);
 
 // Copies the clause term and appends it to its predicate's chain.
