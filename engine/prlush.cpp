@@ -82,6 +82,9 @@ void cut_alternatives() {
 }
 
 void reset_stacks() {
+  // No query frame survives: a stack dump from here to the next init_query
+  // has no ancestors to list.
+  QueryBase = nullptr;
   ControlStack.top = ControlStack.base;
   SubstStack.top = SubstStack.base;
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));

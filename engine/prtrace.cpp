@@ -5,6 +5,8 @@
 // ParentFrame, the frame whose body holds that goal list.
 #include "engine/prtrace.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/pralloc.h"
@@ -21,6 +23,8 @@ int16_t TraceNoPrompt;
 int16_t ReverseTraceMode;
 
 constexpr int ANCESTOR_PAGE_LINES = 25;
+// Native bytes of a deterministic frame: the fields every frame has.
+constexpr size_t COMMON_FRAME_BYTES = offsetof(control_frame, alternative);
 
 static control_frame* control_end() {
   return reinterpret_cast<control_frame*>(ControlStack.end);
@@ -40,7 +44,8 @@ static void show_help() {
       "U to trace without prompt\n",
       "please retype your command:",
   };
-  for (const char* line : lines) print_console(line);
+  for (const char* line : lines)
+    print_console(line);
 }
 
 static bool can_reverse() {
@@ -98,7 +103,8 @@ static port_answer trace_prompt(bool step_over) {
 }
 
 static void print_goal(NODEPTR goal_list, subst_cell* env) {
-  if (goal_list->type == PAIR) print_molecule(&goal_list->value.list->head, env);
+  if (goal_list->type == PAIR)
+    print_molecule(&goal_list->value.list->head, env);
 }
 
 static port_answer show_port(const char* label, bool step_over) {
@@ -149,10 +155,14 @@ static void print_fail(NODEPTR goal_list, subst_cell* env) {
 void port_fail() {
   NODEPTR goal_list = GoalList;
   control_frame* parent = ParentFrame;
+  // A pending step-over ends at the first ancestor back at SkipFrame's level.
   while (!TraceVisible && newer_than_choice(parent)) {
     goal_list = parent->goal_list;
     parent = parent->parent;
-    end_step_over(SkipFrame >= parent);
+    if (SkipFrame >= parent) {
+      TraceVisible = SavedTraceVisible;
+      break;
+    }
   }
   end_step_over(parent <= SkipFrame);
   if (!TraceVisible) return;
@@ -175,29 +185,42 @@ void print_trying(const clause_record* c) {
   print_clause(c);
 }
 
-// A frame of the running query: below the control-stack top. Each parent
-// lies lower than its child, so the walk always ends.
-static bool live_frame(const control_frame* f) {
+// A whole frame below the control-stack top, at a frame's alignment.
+static bool stacked_frame(const control_frame* f) {
   const char* p = reinterpret_cast<const char*>(f);
-  return p >= ControlStack.base && p < ControlStack.top;
+  return p >= ControlStack.base && p + COMMON_FRAME_BYTES <= ControlStack.top &&
+         reinterpret_cast<uintptr_t>(p) % alignof(control_frame) == 0;
+}
+
+// True when the parents lead down from `frame` to the query's own frame.
+// It fails when the stacks have been emptied for a new query: a stack
+// overflow while that query is read finds the registers still naming frames
+// of the last query, whose storage now holds other records.
+static bool ancestors_known(const control_frame* frame) {
+  if (!stacked_frame(QueryBase) || QueryBase->parent != QueryBase) return false;
+  while (frame != QueryBase) {
+    if (frame < QueryBase || !stacked_frame(frame)) return false;
+    if (frame->parent >= frame) return false;
+    frame = frame->parent;
+  }
+  return true;
 }
 
 void print_ancestors(control_frame* frame) {
   CurrentOutput = stdout;
   print_console("Ancestors of current goal:\n");
   print_console("\n");
+  if (!ancestors_known(frame)) return;
   int lines = 1;
-  if (frame == NewFrame && GoalList) {
+  if (frame == NewFrame) {
     lines = 2;
     print_molecule(GoalList, CurrentEnv);
     print_console("\n");
   }
-  while (live_frame(frame) && frame != QueryBase) {
-    control_frame* parent = frame->parent;
-    if (!live_frame(parent) || parent >= frame) break;
-    print_molecule(frame->goal_list, parent->env);
+  while (frame != QueryBase) {
+    print_molecule(frame->goal_list, frame->parent->env);
     print_console("\n");
-    frame = parent;
+    frame = frame->parent;
     if (lines == ANCESTOR_PAGE_LINES) {
       lines = 1;
       if (!ask_more()) break;

@@ -1,0 +1,8 @@
+((p X) (q X) (r X))
+((q b))
+((q a))
+((r a))
+((pick 1))
+((pick 2))
+((pick 3))
+((clock_ok) (clock A) (clock B) (ileq 0 A) (ileq A B))
