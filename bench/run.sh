@@ -14,7 +14,8 @@
 #    best of its 0 runs (start-up and loading), and the ratio of the two.
 #    The best run is the one least disturbed by the rest of the machine.
 # Wall-clock time is read from bash's EPOCHREALTIME (date +%s%N where the
-# shell lacks it). Exits with status 1 when a check differs or a run fails.
+# shell lacks it). SWIPL names the swipl to use; SWIPL= times quarvel alone.
+# Exits with status 1 when a check differs or a run fails.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -34,14 +35,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 echo "building $build_dir ..."
-if ! { cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release &&
+if ! { cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPR_TESTS=OFF &&
   cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 2)" --target quarvel; } \
   > "$scratch/build.log" 2>&1; then
   cat "$scratch/build.log"
   exit 1
 fi
 quarvel=$(realpath "$build_dir/quarvel")
-swipl=$(command -v swipl || true)
+swipl=${SWIPL-$(command -v swipl || true)}
 [ -n "$swipl" ] || echo "swipl not found (Debian: apt-get install swi-prolog-nox):" \
   "timing quarvel alone"
 
