@@ -33,7 +33,7 @@ static subst_cell* subst_top() {
   return reinterpret_cast<subst_cell*>(SubstStack.top);
 }
 
-static control_frame* push_frame(uint16_t type) {
+static inline control_frame* push_frame(uint16_t type) {
   bool choice = type != DETERMINISTIC;
   auto* f = static_cast<control_frame*>(
       control_alloc(choice ? CHOICE_FRAME_SIZE : DETERMINISTIC_FRAME_SIZE));
@@ -97,16 +97,18 @@ void reset_stacks() {
 // only successful unifications are counted.
 static NODEPTR GoalFirstArg;
 
-static void note_goal_first_arg() {
+// Only worth it when there is more than one clause to try.
+static inline void note_goal_first_arg(const clause_record* candidate) {
+  GoalFirstArg = nullptr;
+  if (!candidate || !candidate->next) return;
   NODEPTR args = GoalArgs;
   subst_cell* env = GoalEnv;
-  GoalFirstArg = nullptr;
   if (!deref_local(args, env) || args->type != PAIR) return;
   NODEPTR first = &args->value.list->head;
   if (deref_local(first, env)) GoalFirstArg = first;
 }
 
-static bool first_arg_clashes(const clause_record* c) {
+static inline bool first_arg_clashes(const clause_record* c) {
   const node* args = &c->head->value.list->tail;
   if (!GoalFirstArg || args->type != PAIR) return false;
   const node* first = &args->value.list->head;
@@ -212,7 +214,7 @@ call:  // C1
   if (!is_builtin_atom(CurrentPredicate)) {  // C2
     CandidateClause = CurrentPredicate->definition.clauses;
     if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
-    note_goal_first_arg();
+    note_goal_first_arg(CandidateClause);
   }
 
 resume:  // C3
@@ -285,7 +287,7 @@ backtrack:  // B1
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
     CandidateClause = f->alternative.clause->next;
-    note_goal_first_arg();
+    note_goal_first_arg(CandidateClause);
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
@@ -305,7 +307,7 @@ reverse_step:  // V1
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     CandidateClause = f->alternative.clause;
-    note_goal_first_arg();
+    note_goal_first_arg(CandidateClause);
   } else
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   LastBack = f->previous_back;

@@ -140,59 +140,80 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
 
 // Clause heads. A head's variables live in the environment pushed for it
 // just now, above every other, so a first occurrence is bound to the goal's
-// argument as it stands (the goal's side never leads to an unbound cell of
-// that environment), and a constant needs only the goal's argument walked.
-// Any other pair of arguments goes to unify. Bindings, their direction and
-// their order are those of unify on the two argument lists.
+// term as it stands (the goal's side never leads to an unbound cell of that
+// environment), and a constant needs only the goal's side walked. The
+// argument list and the lists directly inside it are walked here; anything
+// deeper, a variable met again, a string or a real goes to unify. Bindings,
+// their direction and their order are those of unify on the two argument
+// lists.
+
+// A skeleton leaf: a variable's first occurrence or an atom or integer.
+// Returns 1 or 0, or 2 when the node is not such a leaf.
+static inline int unify_leaf(NODEPTR a, subst_cell* fresh, NODEPTR x,
+                             subst_cell* xe) {
+  switch (a->type) {
+    case VAR: {
+      subst_cell* cell = var_cell(a, fresh);
+      if (cell->bound) return 2;
+      walk(x, xe);
+      bind_cell(cell, x, xe);
+      return 1;
+    }
+    case ATOM:
+      if (subst_cell* xc = walk(x, xe)) {
+        bind_cell(xc, a, fresh);
+        return 1;
+      }
+      return x->type == ATOM && x->value.atom == a->value.atom;
+    case INT:
+      if (subst_cell* xc = walk(x, xe)) {
+        bind_cell(xc, a, fresh);
+        return 1;
+      }
+      return x->type == INT && x->value.integer == a->value.integer;
+    default:
+      return 2;
+  }
+}
+
+static inline int unify_node(NODEPTR a, subst_cell* fresh, NODEPTR x,
+                             subst_cell* xe) {
+  int result = unify_leaf(a, fresh, x, xe);
+  return result == 2 ? unify(a, fresh, x, xe) : result;
+}
+
+// A skeleton list whose elements are leaves or go to unify.
+static inline int unify_inner_list(NODEPTR a, subst_cell* fresh, NODEPTR x,
+                                   subst_cell* xe) {
+  for (;;) {
+    if (subst_cell* xc = walk(x, xe)) {
+      bind_cell(xc, a, fresh);  // the goal's variable takes the list
+      return 1;
+    }
+    if (x->type != PAIR) return 0;
+    pair* pa = a->value.list;
+    pair* px = x->value.list;
+    if (!unify_node(&pa->head, fresh, &px->head, xe)) return 0;
+    a = &pa->tail;
+    x = &px->tail;
+    if (a->type != PAIR) return unify_node(a, fresh, x, xe);
+  }
+}
+
 int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
                subst_cell* goal_env) {
   NODEPTR g = goal_args;
   subst_cell* ge = goal_env;
-  for (;;) {
-    subst_cell* gc = walk(g, ge);
-    if (gc || args->type != PAIR || g->type != PAIR) {
-      if (!gc && args->type == ATOM && g->type == ATOM)
-        return args->value.atom == g->value.atom;  // the lists end together
-      return unify(args, fresh, g, ge);
-    }
+  while (args->type == PAIR) {
+    if (walk(g, ge) || g->type != PAIR) return unify(args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
     NODEPTR a = &pa->head;
-    NODEPTR x = &pg->head;
-    subst_cell* xe = ge;
-    switch (a->type) {
-      case VAR: {
-        subst_cell* cell = var_cell(a, fresh);
-        if (cell->bound) {
-          if (!unify(a, fresh, x, xe)) return 0;
-          break;
-        }
-        walk(x, xe);
-        bind_cell(cell, x, xe);
-        break;
-      }
-      case ATOM:
-        if (subst_cell* xc = walk(x, xe))
-          bind_cell(xc, a, fresh);
-        else if (x->type != ATOM || x->value.atom != a->value.atom)
-          return 0;
-        break;
-      case INT:
-        if (subst_cell* xc = walk(x, xe))
-          bind_cell(xc, a, fresh);
-        else if (x->type != INT || x->value.integer != a->value.integer)
-          return 0;
-        break;
-      case PAIR:
-        if (subst_cell* xc = walk(x, xe))
-          bind_cell(xc, a, fresh);  // the goal's variable takes the list
-        else if (x->type != PAIR || !unify(a, fresh, x, xe))
-          return 0;
-        break;
-      default:
-        if (!unify(a, fresh, x, xe)) return 0;
-    }
+    int result = a->type == PAIR ? unify_inner_list(a, fresh, &pg->head, ge)
+                                 : unify_node(a, fresh, &pg->head, ge);
+    if (!result) return 0;
     args = &pa->tail;
     g = &pg->tail;
   }
+  return unify_node(args, fresh, g, ge);
 }
