@@ -287,6 +287,7 @@ backtrack:  // B1
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
     CandidateClause = f->alternative.clause->next;
+    ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
     note_goal_first_arg(CandidateClause);
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
