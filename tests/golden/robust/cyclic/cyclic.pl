@@ -1,0 +1,3 @@
+/* terms that contain themselves come from unification without occurs check */
+(eq X X)
+((self X) (eq X (f X)))
