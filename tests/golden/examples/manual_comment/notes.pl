@@ -1,0 +1,3 @@
+(note one)
+/* the comment below is never closed
+(note two)

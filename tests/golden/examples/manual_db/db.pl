@@ -1,0 +1,4 @@
+(colour red)
+(colour green)
+((bright X) (colour X) (likes me X))
+(likes me red)

@@ -1,0 +1,5 @@
+(colour red)
+(colour green)
+((bright X) (colour X) (different X green))
+((different X X) cut fail)
+((different X Y))

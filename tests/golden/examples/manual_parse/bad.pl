@@ -1,0 +1,3 @@
+(ok one)
+((X a) b)
+(ok two)

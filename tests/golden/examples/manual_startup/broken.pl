@@ -1,0 +1,4 @@
+(shape circle)
+(shape square)
+(shape ] triangle)
+(shape hexagon)

@@ -1,0 +1,5 @@
+(parent tom bob)
+(parent bob ann)
+(parent bob pat)
+((grandparent X Z) (parent X Y) (parent Y Z))
+((cousin X Y) (relative X Y))
