@@ -19,9 +19,12 @@ for target in source session; do
   mkdir -p "$art"
   echo "fuzzing $target for $seconds s"
   set +e
-  QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-10} "$out/fuzz_$target" \
+  # A small quarantine keeps the fuzzer's process small, and so its fork
+  # cheap; the interpreter allocates nothing after start-up.
+  ASAN_OPTIONS=quarantine_size_mb=16 QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-10} \
+    "$out/fuzz_$target" \
     -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
-    -max_len=8192 -print_final_stats=1 -artifact_prefix="$art/" \
+    -max_len=8192 -dict=fuzz/quarvel.dict -print_final_stats=1 -artifact_prefix="$art/" \
     "$out/corpus/$target" > "$log" 2>&1
   status=$?
   set -e
