@@ -39,9 +39,13 @@ static void init_arena(temp_arena& a, char* base, uint32_t native) {
 
 // Each arena can take the whole charged size at two native bytes per byte;
 // the node arena keeps one spare pair so a pair read at its last slot stays
-// inside, and the byte arena one spare byte that stays 0.
+// inside, and the byte arena one spare byte that stays 0. Each arena's room
+// is rounded up to a multiple of 16 bytes, so that the arenas after the
+// first start aligned whatever the configured size.
 static void init_temp_zone(uint16_t size) {
-  uint32_t native = uint32_t{size} * NATIVE_FACTOR;
+  constexpr uint32_t ARENA_ALIGN = 16;
+  uint32_t native =
+      (uint32_t{size} * NATIVE_FACTOR + ARENA_ALIGN - 1) & ~(ARENA_ALIGN - 1);
   uint32_t node_room = native + sizeof(pair);
   uint32_t byte_room = native + 8;
   char* block = static_cast<char*>(host_alloc(node_room + native + byte_room));
