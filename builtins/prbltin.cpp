@@ -102,14 +102,14 @@ void init_builtins() {
 }
 
 NODEPTR get_arg(int n) {
-  if (!dereference(GoalArgs, GoalEnv) || DerefNode->type != PAIR)
-    return nullptr;
+  NODEPTR list = GoalArgs;
+  subst_cell* env = GoalEnv;
+  if (!deref_local(list, env) || list->type != PAIR) return nullptr;
   for (int i = 1; i < n; ++i) {
-    if (!dereference(&DerefNode->value.list->tail, DerefEnv) ||
-        DerefNode->type != PAIR)
-      return nullptr;
+    list = &list->value.list->tail;
+    if (!deref_local(list, env) || list->type != PAIR) return nullptr;
   }
-  dereference(&DerefNode->value.list->head, DerefEnv);
+  dereference(&list->value.list->head, env);
   return DerefNode;
 }
 
@@ -136,12 +136,15 @@ NODEPTR typed_arg(int n, int type) {
 static int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);
-  NODEPTR value = alloc_node(CONTROL_ZONE);
+  NODEPTR argument = DerefNode;
+  subst_cell* argument_env = DerefEnv;
+  NODEPTR value = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
   value->type = type;
   value->value = v;
-  return static_cast<int16_t>(
-      unify(DerefNode, DerefEnv, value,
-            reinterpret_cast<subst_cell*>(SubstStack.base)));
+  subst_cell* base = reinterpret_cast<subst_cell*>(SubstStack.base);
+  if (argument->type == VAR)  // unbound: it takes the new node
+    return static_cast<int16_t>(bind(argument, argument_env, value, base));
+  return static_cast<int16_t>(unify(argument, argument_env, value, base));
 }
 
 int16_t unify_arg_int(int n, int32_t value) {

@@ -182,6 +182,7 @@ succeeded:  // A: a call has succeeded, or the query starts
   }
   // A1: a fact or a builtin has succeeded
   GoalList = NewFrame->goal_list;
+fact_done:  // A1 with GoalList already the cell of the goal
   PORT(port_exit());
   GoalList = rest_of_goals(GoalList);
   goto next_goal;
@@ -258,10 +259,12 @@ builtin_done:  // D
     case BUILTIN_FAIL:
       goto backtrack;
     case BUILTIN_SUCCESS:
+      // As after a fact: NilClause has no body, and the frame's goal list
+      // is GoalList.
       CurrentClause = NilClause;
       NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
       push_frame(DETERMINISTIC);
-      goto succeeded;
+      goto fact_done;
     case BUILTIN_QUIT:
       return LUSH_QUIT;
     case BUILTIN_ERROR:

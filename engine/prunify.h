@@ -15,8 +15,12 @@ constexpr uint32_t MAX_DEREF_STEPS = 1u << 18;
 // fails.
 constexpr uint32_t MAX_UNIFY_STEPS = 10000000;
 
+// The cell of a variable: its offset counts 8 charged bytes a cell, and a
+// native cell is twice that.
 inline subst_cell* var_cell(const node* var, subst_cell* env) {
-  return env + ((var->value.offset & 0xFFFF) >> 3);
+  static_assert(sizeof(subst_cell) == CELL_SIZE * NATIVE_FACTOR);
+  return reinterpret_cast<subst_cell*>(reinterpret_cast<char*>(env) +
+                                       ((var->value.offset & 0xFFF8u) << 1));
 }
 
 // Follows bindings from (n, env). Returns 1 with DerefNode/DerefEnv at the
