@@ -31,9 +31,9 @@ wraps=(-Wl,--wrap=exit -Wl,--wrap=fopen -Wl,--wrap=_Z9bi_repeatv
 # coverage counters, which an instrumented unit declares differently, and
 # its own branches are no coverage of the interpreter.
 "$cxx" "${common[@]}" -c fuzz/fuzz_runner.cpp -o "$out/fuzz_runner.o"
-for target in source session; do
+for target in source session config; do
   "$cxx" "${common[@]}" -fsanitize=fuzzer "${wraps[@]}" \
     "$out/fuzz_runner.o" "fuzz/fuzz_$target.cpp" "$out"/obj/*.o \
     -o "$out/fuzz_$target"
 done
-echo "built $out/fuzz_source and $out/fuzz_session"
+echo "built the fuzz targets in $out"

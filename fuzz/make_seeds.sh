@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fills the seed corpora from the transcript tests: make_seeds.sh <folder>
 # makes <folder>/source (every program file of tests/golden: source files,
-# start-up files, initial queries) and <folder>/session (every typed
-# `stdin`), and adds the hand-made seeds and past findings of fuzz/seeds.
+# start-up files, initial queries), <folder>/session (every typed `stdin`)
+# and <folder>/config (every quarvel.inf), and adds the hand-made seeds and
+# past findings of fuzz/seeds.
 set -eu
 cd "$(dirname "$0")/.."
 out=$1
-mkdir -p "$out/source" "$out/session"
+mkdir -p "$out/source" "$out/session" "$out/config"
 for case_dir in tests/golden/*/*/; do
   name=$(echo "${case_dir%/}" | sed 's|^tests/golden/||; s|/|_|g')
   for f in "$case_dir"*; do
@@ -14,12 +15,14 @@ for case_dir in tests/golden/*/*/; do
     base=$(basename "$f")
     case $base in
       stdin) cp "$f" "$out/session/$name" ;;
-      expected | args | status | stderr | quarvel.inf) ;;
+      quarvel.inf) cp "$f" "$out/config/$name" ;;
+      expected | args | status | stderr) ;;
       *) [ -s "$f" ] && cp "$f" "$out/source/${name}_$base" ;;
     esac
   done
 done
-for target in source session; do
+for target in source session config; do
   [ -d "fuzz/seeds/$target" ] && cp fuzz/seeds/"$target"/* "$out/$target"/ 2> /dev/null || true
 done
-echo "seeds: $(ls "$out/source" | wc -l) source, $(ls "$out/session" | wc -l) session"
+echo "seeds: $(ls "$out/source" | wc -l) source, $(ls "$out/session" | wc -l)" \
+  "session, $(ls "$out/config" | wc -l) config"

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# CI fuzzing: builds both targets, seeds them from the transcript tests and
-# fuzzes each for a bounded time: run_ci.sh [seconds per target, default 90].
+# CI fuzzing: builds the three targets, seeds them from the transcript tests and
+# fuzzes each for a bounded time: run_ci.sh [seconds per target, default 60].
 # Fails on any crash, sanitizer report, input that runs past the per-input
 # limit (QFUZZ_TIMEOUT, 10 s here) or exit status outside 0, 1, 2, 3.
 # Needs clang++ and its fuzzer runtime (Debian: clang-14, libclang-rt-14-dev).
 set -eu
 cd "$(dirname "$0")/.."
-seconds=${1:-90}
+seconds=${1:-60}
 out=build-fuzz-ci
 bash fuzz/build.sh "$out"
 rm -rf "$out/corpus" "$out/artifacts"
 bash fuzz/make_seeds.sh "$out/corpus"
 passed=0
 failed=0
-for target in source session; do
+for target in source session config; do
   art="$PWD/$out/artifacts/$target"
   log="$PWD/$out/$target.log"
   mkdir -p "$art"
