@@ -175,8 +175,9 @@ TEST(Parser, AtTheConsoleReportsHaveNoLineNumberAndShowAt80Characters) {
   control_top keep;
   EXPECT_EQ(refusal("(a | b c)", true), "Parse error:  ) expected c\n\n");
   const std::string long_name(200, 'n');
-  EXPECT_EQ(refusal("(a | b " + long_name + ")", true),
-            "Parse error:  ) expected " + std::string(80, 'n') + "\n\n");
+  EXPECT_EQ(
+      refusal("(a | b " + long_name + ")", true),
+      std::string("Parse error:  ) expected ") + std::string(80, 'n') + "\n\n");
 }
 
 TEST(Parser, ReadingGoesOnAfterTheOffendingToken) {

@@ -11,6 +11,12 @@
 
 namespace {
 
+// "kind:text" for a token with text in TokenBuffer.
+std::string with_text(const char* kind) {
+  std::string word(kind);
+  return word.append(":").append(TokenBuffer);
+}
+
 // The tokens of the text, one word each: kind:text for the kinds with text,
 // the character itself for punctuation, "end" at the end of input.
 std::string tokens_of(const std::string& text) {
@@ -24,26 +30,26 @@ std::string tokens_of(const std::string& text) {
         restore_console_input();
         return out + "end";
       case TOKEN_INTEGER:
-        out += "int:" + std::string(TokenBuffer);
+        out += with_text("int");
         break;
       case TOKEN_REAL:
-        out += "real:" + std::string(TokenBuffer);
+        out += with_text("real");
         break;
       case TOKEN_NAME:
-        out += "name:" + std::string(TokenBuffer);
+        out += with_text("name");
         break;
       case TOKEN_VARIABLE:
-        out += "var:" + std::string(TokenBuffer);
+        out += with_text("var");
         break;
       case TOKEN_STRING:
-        out += "string:" + std::string(TokenBuffer);
+        out += with_text("string");
         break;
       case TOKEN_BAD:
-        out += "bad:" + std::string(TokenBuffer);
+        out += with_text("bad");
         break;
       default:
         out += t < 128 ? std::string(1, static_cast<char>(t))
-                       : "#" + std::to_string(t);
+                       : std::string("#").append(std::to_string(t));
     }
   }
   restore_console_input();
@@ -109,13 +115,14 @@ TEST(Scanner, PunctuationLeavesThePreviousTokenText) {
 TEST(Scanner, OverLongNamesAndStringsSplitAtTheBufferSize) {
   const size_t held = TokenBufferSize - 1u;
   const std::string name(held + 20, 'n');
-  EXPECT_EQ(tokens_of(name), "name:" + std::string(held, 'n') +
+  EXPECT_EQ(tokens_of(name), std::string("name:") + std::string(held, 'n') +
                                  " name:" + std::string(20, 'n') + " end");
   // The rest of a cut string is ordinary text; its closing quote opens a
   // string that runs to the end.
-  const std::string string = "\"" + std::string(held + 5, 's') + "\" t";
-  EXPECT_EQ(tokens_of(string),
-            "string:" + std::string(held, 's') + " name:sssss string: t end");
+  const std::string string =
+      std::string("\"") + std::string(held + 5, 's') + "\" t";
+  EXPECT_EQ(tokens_of(string), std::string("string:") + std::string(held, 's') +
+                                   " name:sssss string: t end");
 }
 
 // Lines counted and text logged while the text is scanned to its end.
