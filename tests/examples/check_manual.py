@@ -6,6 +6,8 @@ Two kinds of marks tie the text to transcript cases of tests/golden/examples:
 
   <!-- screen: CASE -->    the fenced block that follows must appear, line for
                            line and in one piece, on the screen of CASE;
+  <!-- file: CASE/NAME -->  the fenced block that follows must be the whole
+                           file NAME of CASE (a program the text shows);
   <!-- examples: CASE -->  each later line holding "Example: `QUERY`" (up to
                            the next such mark) must match CASE: QUERY is typed
                            at a "?-" prompt there, and every further `snippet`
@@ -24,7 +26,7 @@ import screen  # noqa: E402
 
 CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..',
                      'golden', 'examples')
-MARK = re.compile(r'<!--\s*(screen|examples):\s*(\S+)\s*-->')
+MARK = re.compile(r'<!--\s*(screen|file|examples):\s*(\S+)\s*-->')
 EXAMPLE = re.compile(r'Example:\s*`([^`]+)`(.*)')
 SNIPPET = re.compile(r'`([^`]+)`')
 
@@ -56,6 +58,14 @@ def fenced_block(lines, start):
     while j < len(lines) and not lines[j].startswith('```'):
         j += 1
     return lines[i + 1:j], j + 1
+
+
+def file_lines(case_file):
+    path = os.path.join(CASES, case_file)
+    if not os.path.isfile(path):
+        raise LookupError('no file %s in the transcript cases' % case_file)
+    with open(path, encoding='latin-1') as f:
+        return f.read().rstrip('\n').split('\n')
 
 
 def contains_run(haystack, block):
@@ -106,6 +116,16 @@ def check_file(path, screens):
                     problems.append(where + ': no fenced block after mark')
                 elif not contains_run(screens.lines(mark.group(2)), block):
                     problems.append('%s: block not on the screen of %s'
+                                    % (where, mark.group(2)))
+                checked += 1
+                i = max(after, i + 1)
+                continue
+            if mark and mark.group(1) == 'file':
+                block, after = fenced_block(lines, i + 1)
+                if block is None:
+                    problems.append(where + ': no fenced block after mark')
+                elif block != file_lines(mark.group(2)):
+                    problems.append('%s: block is not the file %s'
                                     % (where, mark.group(2)))
                 checked += 1
                 i = max(after, i + 1)
