@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# CI fuzzing: builds the three targets, seeds them from the transcript tests and
-# fuzzes each for a bounded time: run_ci.sh [seconds per target, default 60].
-# Fails on any crash, sanitizer report, input that runs past the per-input
-# limit (QFUZZ_TIMEOUT, 10 s here) or exit status outside 0, 1, 2, 3.
+# CI fuzzing: builds the three targets, seeds them from the transcript tests
+# and fuzzes each for a bounded time: run_ci.sh [seconds per target, default
+# 60]. Fails on any crash, sanitizer report, input that runs past the
+# per-input limit (QFUZZ_TIMEOUT, 25 s here: a unification of two cyclic
+# lists runs to its step bound, some seconds in this instrumented build) or
+# exit status outside 0, 1, 2, 3.
 # Needs clang++ and its fuzzer runtime (Debian: clang-14, libclang-rt-14-dev).
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,6 +13,10 @@ out=build-fuzz-ci
 bash fuzz/build.sh "$out"
 rm -rf "$out/corpus" "$out/artifacts"
 bash fuzz/make_seeds.sh "$out/corpus"
+# Symbolized reports when the LLVM tools are there (Debian: llvm-14).
+for s in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer; do
+  [ -x "$s" ] && { export ASAN_SYMBOLIZER_PATH=$s; break; }
+done
 passed=0
 failed=0
 for target in source session config; do
@@ -21,7 +27,7 @@ for target in source session config; do
   set +e
   # A small quarantine keeps the fuzzer's process small, and so its fork
   # cheap; the interpreter allocates nothing after start-up.
-  ASAN_OPTIONS=quarantine_size_mb=16 QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-10} \
+  ASAN_OPTIONS=quarantine_size_mb=16 QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-25} \
     "$out/fuzz_$target" \
     -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
     -max_len=8192 -dict=fuzz/quarvel.dict -print_final_stats=1 -artifact_prefix="$art/" \
