@@ -35,6 +35,9 @@ def waiting_for_input(pid, reads_before):
             call = f.read().split()
         with open('/proc/%d/stat' % pid) as f:
             state = f.read().rsplit(')', 1)[1].split()[0]
+    except PermissionError:
+        sys.exit('screen.py: cannot read /proc/%d/syscall; the checks need it'
+                 % pid)
     except (OSError, ValueError):
         return False
     return (int(io['syscr']) > reads_before and state == 'S'
