@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz-ci
 bash fuzz/build.sh "$out"
-rm -rf "$out/corpus" "$out/artifacts"
+rm -rf "$out/corpus" "$out/artifacts" "$out/tmp"
+mkdir -p "$out/tmp"
+export TMPDIR="$PWD/$out/tmp"  # the targets' scratch folders
 bash fuzz/make_seeds.sh "$out/corpus"
 # Symbolized reports when the LLVM tools are there (Debian: llvm-14).
 for s in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer; do
