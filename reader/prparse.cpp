@@ -86,6 +86,32 @@ static void set_node(NODEPTR target, uint16_t type) {
   target->type = type;
 }
 
+// Reads past the rest of a term nested too deeply, up to the ")" that
+// closes its outermost list (`open` lists are open) or the end of input,
+// so that its rest is not read as further terms.
+static void skip_open_lists(int open) {
+  while (open > 0) {
+    int16_t t = next_token();
+    if (t == TOKEN_END) return;
+    if (t == '(') ++open;
+    if (t == ')') --open;
+  }
+}
+
+// A term refused for its depth gives back the pairs it took: they are
+// referenced from nowhere else, and deep text must not fill the heap.
+static bool TooDeep;
+
+static char* pair_zone_top(int kind) {
+  if (kind == HEAP_ZONE) return Heap.top;
+  return kind == CONTROL_ZONE ? ControlStack.top : nullptr;
+}
+
+static void give_back_pairs(int kind, char* mark) {
+  if (kind == HEAP_ZONE) Heap.top = mark;
+  if (kind == CONTROL_ZONE) ControlStack.top = mark;
+}
+
 static bool parse_list(int kind, NODEPTR target) {
   int16_t t = next_token();
   if (t == ')') {
@@ -95,12 +121,20 @@ static bool parse_list(int kind, NODEPTR target) {
   }
   if (Depth >= MAX_PARSE_DEPTH) {
     parse_error("too deeply nested");
+    // The enclosing lists, this one, and the one t may open.
+    skip_open_lists(Depth + 1 + (t == '(' ? 1 : 0));
+    TooDeep = true;
     return false;
   }
+  char* mark = pair_zone_top(kind);
   LookaheadToken = t;
   ++Depth;
   pair* list = parse_list_tail(kind);
   --Depth;
+  if (!list && Depth == 0 && TooDeep) {
+    TooDeep = false;
+    give_back_pairs(kind, mark);
+  }
   if (!list) return false;
   target->value.list = list;
   set_node(target, PAIR);

@@ -13,7 +13,8 @@ constexpr int VAR_NAME_TEXT_SIZE = 500;
 constexpr int MAX_TERM_DEPTH = 10000;
 // Source text nested deeper than this is refused with "too deeply nested",
 // a parse error, before it can fill the heap (a default heap holds 1999
-// pairs, one per nesting level).
+// pairs, one per nesting level); the rest of that term is read past, and
+// the pairs it took are given back.
 constexpr int MAX_PARSE_DEPTH = 1000;
 static_assert(MAX_PARSE_DEPTH <= MAX_TERM_DEPTH,
               "every text read can be walked");
