@@ -171,6 +171,31 @@ TEST(Parser, LimitsAreReachedExactly) {
   EXPECT_NE(read_text(deep, CONTROL_ZONE), nullptr);
 }
 
+TEST(Parser, ATermNestedTooDeeplyIsReadPastAsAWhole) {
+  control_top keep;
+  std::string deeper = std::string(MAX_PARSE_DEPTH + 5, '(') + "a (\")\") " +
+                       std::string(MAX_PARSE_DEPTH + 5, ')');
+  input_text(std::string("(x) ") + deeper + " (b)");
+  std::string messages = console_of([] {
+    EXPECT_NE(read_clause(CONTROL_ZONE), nullptr);
+    EXPECT_EQ(read_clause(CONTROL_ZONE), nullptr);
+    NODEPTR b = read_clause(CONTROL_ZONE);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(shown(b), "(b)");
+  });
+  restore_console_input();
+  EXPECT_EQ(messages, "Parse error,  line 0: too deeply nested x\n\n");
+  // Its pairs are given back; only the root node stays.
+  for (int kind : {HEAP_ZONE, CONTROL_ZONE}) {
+    space_figures before = space_now();
+    console_of([&] { EXPECT_EQ(read_text(deeper, kind), nullptr); });
+    space_figures after = space_now();
+    EXPECT_EQ(before.free[0] - after.free[0], 0) << kind;
+    EXPECT_EQ(before.free[1] - after.free[1], kind == HEAP_ZONE ? 8 : 0);
+    EXPECT_EQ(before.free[2] - after.free[2], kind == CONTROL_ZONE ? 8 : 0);
+  }
+}
+
 TEST(Parser, AtTheConsoleReportsHaveNoLineNumberAndShowAt80Characters) {
   control_top keep;
   EXPECT_EQ(refusal("(a | b c)", true), "Parse error:  ) expected c\n\n");
