@@ -2,8 +2,9 @@
 # Fills the seed corpora from the transcript tests: make_seeds.sh <folder>
 # makes <folder>/source (every program file of tests/golden: source files,
 # start-up files, initial queries), <folder>/session (every typed `stdin`)
-# and <folder>/config (every quarvel.inf), and adds the hand-made seeds and
-# past findings of fuzz/seeds.
+# and <folder>/config (every quarvel.inf on one line, alone and followed by
+# its case's typed input), and adds the hand-made seeds and past findings of
+# fuzz/seeds.
 set -eu
 cd "$(dirname "$0")/.."
 out=$1
@@ -15,7 +16,11 @@ for case_dir in tests/golden/*/*/; do
     base=$(basename "$f")
     case $base in
       stdin) cp "$f" "$out/session/$name" ;;
-      quarvel.inf) cp "$f" "$out/config/$name" ;;
+      quarvel.inf)
+        { tr '\n' ' ' < "$f"; echo; } > "$out/config/$name"
+        [ -f "${case_dir}stdin" ] &&
+          cat "$out/config/$name" "${case_dir}stdin" > "$out/config/${name}_typed"
+        ;;
       expected | args | status | stderr) ;;
       *) [ -s "$f" ] && cp "$f" "$out/source/${name}_$base" ;;
     esac
