@@ -89,6 +89,9 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
       bind_either(c1, n1, e1, c2, n2, e2);
     } else if (n1->type != PAIR || n2->type != PAIR) {
       if (!same_constant(n1, n2)) return 0;
+    } else if (n1 == n2 && e1 == e2) {
+      // One list read in one environment unifies with itself and binds
+      // nothing; a cyclic one would otherwise be walked to the step bound.
     } else {
       // Along two lists, element by element.
       for (;;) {

@@ -178,6 +178,10 @@ TEST(Unify, TwoCyclicTermsFailWithinBoundedSteps) {
     bind(t.at(2), t.env, t.at(0), t.env);  // no occurs check
     bind(t.at(3), t.env, t.at(1), t.env);
     EXPECT_EQ(unify(t.at(2), t.env, t.at(3), t.env), 0) << text;
+    // The same cyclic term read twice in one environment is one molecule.
+    subst_cell** mark = trail_top();
+    EXPECT_EQ(unify(t.at(2), t.env, t.at(2), t.env), 1) << text;
+    EXPECT_EQ(trail_top(), mark) << text;
   }
 }
 
