@@ -26,7 +26,7 @@ printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c \
   'o="$0/obj/$(echo {} | tr / _).o"; exec "$@" -c {} -o "$o"' \
   "$out" "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link
 wraps=(-Wl,--wrap=exit -Wl,--wrap=fopen -Wl,--wrap=_Z9bi_repeatv
-       -Wl,--wrap=_Z9bi_gennumv)
+       -Wl,--wrap=_Z9bi_gennumv -Wl,--wrap=_Z12show_messagePKc)
 # The runner is not instrumented: it names the linker's bounds of the
 # coverage counters, which an instrumented unit declares differently, and
 # its own branches are no coverage of the interpreter.

@@ -34,6 +34,7 @@ extern "C" void __real_exit(int status);
 extern "C" FILE* __real_fopen(const char* name, const char* mode);
 extern "C" int16_t __real__Z9bi_repeatv();
 extern "C" int16_t __real__Z9bi_gennumv();
+extern "C" void __real__Z12show_messagePKc(const char* text);
 
 // Shared with the child: a flag and the child's counters at its exit.
 struct coverage_copy {
@@ -229,6 +230,17 @@ extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
     return nullptr;
   }
   return __real_fopen(name, mode);
+}
+
+// --wrap for show_message: in strict mode the stray-pointer report, a
+// reference that left the zones, is a finding although it exits with 1.
+extern "C" void __wrap__Z12show_messagePKc(const char* text) {
+  __real__Z12show_messagePKc(text);
+  if (InChild && Strict && strcmp(text, "stray pointer!") == 0) {
+    fprintf(stderr, "==qfuzz: stray pointer reported\n");
+    fflush(nullptr);
+    _exit(SANITIZER_STATUS);
+  }
 }
 
 static int16_t loop_budget_left() {

@@ -11,7 +11,8 @@
 //   - dies by a signal (a crash, or SIGALRM: the per-input time limit),
 //   - stops on a sanitizer report,
 //   - exits with a status outside 0, 1, 2, 3 (and, with QFUZZ_STRICT=1,
-//     also with 2 or 3: internal errors and failed assertions).
+//     also with 2 or 3, internal errors and failed assertions, and on the
+//     "stray pointer!" report).
 //
 // Files the program names must be plain names without a slash: any other
 // name fails to open, so see, tell, consult and logging stay inside the
