@@ -101,35 +101,18 @@ void init_builtins() {
     register_builtin(row.routine, row.name);
 }
 
-NODEPTR get_arg(int n) {
-  NODEPTR list = GoalArgs;
-  subst_cell* env = GoalEnv;
-  if (!deref_local(list, env) || list->type != PAIR) return nullptr;
-  for (int i = 1; i < n; ++i) {
-    list = &list->value.list->tail;
-    if (!deref_local(list, env) || list->type != PAIR) return nullptr;
-  }
-  dereference(&list->value.list->head, env);
-  return DerefNode;
-}
-
 int16_t arg1_is_type(int type) {
   NODEPTR arg = get_arg(1);
   if (!arg) return arg_missing(1);
   return arg->type == type ? 1 : 0;
 }
 
-NODEPTR typed_arg(int n, int type) {
-  NODEPTR arg = get_arg(n);
-  if (!arg) {
+NODEPTR report_arg(NODEPTR arg, int n, int type) {
+  if (!arg)
     arg_missing(n);
-    return nullptr;
-  }
-  if (arg->type != type) {
+  else
     arg_type_error(n, type);
-    return nullptr;
-  }
-  return arg;
+  return nullptr;
 }
 
 // Unifies argument n with a new control-stack node of the given contents.

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/prterm.h"
+#include "engine/prlush.h"
+#include "engine/prunify.h"
 
 constexpr int BUILTIN_COUNT = 69;
 
@@ -17,12 +19,30 @@ void register_builtin(builtin_routine routine, const char* name);
 
 // Argument n (from 1), dereferenced, or null when the goal has fewer;
 // DerefNode and DerefEnv hold its molecule afterwards.
-NODEPTR get_arg(int n);
+inline NODEPTR get_arg(int n) {
+  NODEPTR list = GoalArgs;
+  subst_cell* env = GoalEnv;
+  if (!deref_local(list, env) || list->type != PAIR) return nullptr;
+  for (int i = 1; i < n; ++i) {
+    list = &list->value.list->tail;
+    if (!deref_local(list, env) || list->type != PAIR) return nullptr;
+  }
+  dereference(&list->value.list->head, env);
+  return DerefNode;
+}
+
 // 1 when argument 1 has the type, 0 when not, BUILTIN_ERROR when missing.
 int16_t arg1_is_type(int type);
+// The missing-argument report when arg is null, the wrong-type report
+// otherwise; returns null.
+NODEPTR report_arg(NODEPTR arg, int n, int type);
 // Argument n, which must be of the type; null after the missing-argument or
 // wrong-type report (the routine then returns BUILTIN_ERROR).
-NODEPTR typed_arg(int n, int type);
+inline NODEPTR typed_arg(int n, int type) {
+  NODEPTR arg = get_arg(n);
+  if (arg && arg->type == type) return arg;
+  return report_arg(arg, n, type);
+}
 // Unify argument n with a new node holding the value: 1, 0, or
 // BUILTIN_ERROR when argument n is missing.
 int16_t unify_arg_int(int n, int32_t value);

@@ -212,14 +212,16 @@ call:  // C1
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  if (!is_builtin_atom(CurrentPredicate)) {  // C2
-    CandidateClause = CurrentPredicate->definition.clauses;
-    if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
-    note_goal_first_arg(CandidateClause);
-  }
+  if (is_builtin_atom(CurrentPredicate)) goto call_builtin;
+  // C2
+  CandidateClause = CurrentPredicate->definition.clauses;
+  if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
+  note_goal_first_arg(CandidateClause);
+  goto try_clause;
 
 resume:  // C3
   if (is_builtin_atom(CurrentPredicate)) {
+  call_builtin:
     NewEnv = subst_top();
     TrailMark = trail_top();
     code = CurrentPredicate->definition.routine();
