@@ -6,9 +6,12 @@
 #include "fuzz/fuzz_runner.h"
 #include "fuzz/session_program.h"
 
-// Heap and string zone just hold the program with room for a few queries;
-// the stacks and the temp zone are 2000 bytes each.
-static const char Config[] = "5000 6000 2000 2000 2000 2000 100 100\n";
+// Heap and string zone hold the program with room for the queries of a
+// long session; the stacks and the temp zone are 2000 bytes each, but the
+// trail is 800: a binding takes 4 bytes of trail and its cell 8 of the
+// substitution stack, so a trail of half the stack's size would never be
+// the first to overflow.
+static const char Config[] = "16000 12000 2000 800 2000 2000 100 100\n";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_setup();

@@ -1,4 +1,6 @@
-// The program both session targets load: recursion, cut, assert and I/O.
+// The program both session targets load: recursion, cut, assert and I/O,
+// and predicates that fill the substitution stack (wide: one clause with 40
+// variables), the trail (fill) and the temp zone (tmany).
 #pragma once
 
 inline constexpr char SessionProgram[] = R"(/* recursion, cut, assert and I/O */
@@ -25,4 +27,8 @@ inline constexpr char SessionProgram[] = R"(/* recursion, cut, assert and I/O */
 ((cyc X) (eq X (f X)))
 (eq X X)
 ((body P L) (first_clause P C) (body_clause C L))
+((wide X) (eq X (V0 V1 V2 V3 V4 V5 V6 V7 V8 V9 V10 V11 V12 V13 V14 V15 V16 V17 V18 V19 V20 V21 V22 V23 V24 V25 V26 V27 V28 V29 V30 V31 V32 V33 V34 V35 V36 V37 V38 V39)))
+((fill X) (wide X) (eq X (1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1)))
+((tmany 0))
+((tmany N) (temp_assertz (tmp N)) (iminus N 1 M) (tmany M))
 )";
