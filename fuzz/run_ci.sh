@@ -29,7 +29,8 @@ for target in source session config; do
   set +e
   # A small quarantine keeps the fuzzer's process small, and so its fork
   # cheap; the interpreter allocates nothing after start-up.
-  ASAN_OPTIONS=quarantine_size_mb=16 QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-25} \
+  UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=quarantine_size_mb=16 \
+    QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-25} \
     "$out/fuzz_$target" \
     -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
     -max_len=8192 -dict=fuzz/quarvel.dict -print_final_stats=1 -artifact_prefix="$art/" \
