@@ -3,13 +3,15 @@
 # directory, runs the interpreter there with the case's `args` (one per
 # line) and `stdin`, and compares standard output with `expected` and the
 # exit status with `status` (0 when absent). Files under `after/` must exist
-# in the scratch directory afterwards with exactly that content.
+# in the scratch directory afterwards with exactly that content. Links in a
+# case folder are copied as the files they point to, so cases can share one
+# program (the examples' cases link to examples/).
 set -u
 binary=$1
 case_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp -R "$case_dir"/. "$scratch"/
+cp -RL "$case_dir"/. "$scratch"/
 rm -rf "$scratch/after" "$scratch/expected" "$scratch/status"
 args=()
 if [ -f "$case_dir/args" ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fails when an example program and its copies in the transcript cases
-# differ. Every examples/<name>.pl must have the case folder
-# tests/golden/examples/<name>/ holding the same file, and any other case
-# folder there that holds a file of that name must hold the same file.
+# Fails when an example program is not run by a transcript case, or a case
+# holds a copy of it that has drifted. Every examples/<name>.pl must have
+# the case folder tests/golden/examples/<name>/ holding it (normally as a
+# link to examples/), and any other case folder there that holds a file of
+# that name must hold the same file.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cases=$root/tests/golden/examples

@@ -1,9 +1,1 @@
-((parent tom bob))
-((parent bob ann))
-((parent bob pat))
-((grandparent X Z) (parent X Y) (parent Y Z))
-((kin X Y) (parent X Y))
-((kin X Y) (grandparent X Y))
-((cousin X Y) (ancestor X Y))
-((relative X Y) (cousin X Y))
-((wake X) (resume_trace) (parent tom X))
+../fact/trace.pl
