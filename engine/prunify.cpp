@@ -22,19 +22,6 @@ struct pending_tails {
 };
 static pending_tails Pending[MAX_TERM_DEPTH];
 
-// Follows bindings; returns the unbound cell reached, or null when the
-// molecule ends at a non-variable.
-static inline subst_cell* walk(NODEPTR& n, subst_cell*& env) {
-  uint32_t steps = 0;
-  while (n->type == VAR) {
-    subst_cell* cell = var_cell(n, env);
-    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return cell;
-    n = cell->bound;
-    env = cell->env;
-  }
-  return nullptr;
-}
-
 static inline void bind_cell(subst_cell* cell, NODEPTR value, subst_cell* env) {
   cell->env = env;
   cell->bound = value;

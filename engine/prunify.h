@@ -23,36 +23,32 @@ inline subst_cell* var_cell(const node* var, subst_cell* env) {
                                        ((var->value.offset & 0xFFF8u) << 1));
 }
 
+// Follows bindings from (n, env), moving n and env along: returns the
+// unbound cell reached, or null when the molecule ends at a non-variable.
+inline subst_cell* walk(NODEPTR& n, subst_cell*& env) {
+  uint32_t steps = 0;
+  while (n->type == VAR) {
+    subst_cell* cell = var_cell(n, env);
+    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return cell;
+    n = cell->bound;
+    env = cell->env;
+  }
+  return nullptr;
+}
+
+// walk on the caller's own variables: false when (n, env) ends at an
+// unbound variable.
+inline bool deref_local(NODEPTR& n, subst_cell*& env) {
+  return !walk(n, env);
+}
+
 // Follows bindings from (n, env). Returns 1 with DerefNode/DerefEnv at the
 // first non-variable, or 0 with them at the unbound variable reached.
 inline int dereference(NODEPTR n, subst_cell* env) {
-  uint32_t steps = 0;
-  while (n->type == VAR) {
-    subst_cell* cell = var_cell(n, env);
-    if (!cell->bound || ++steps > MAX_DEREF_STEPS) {
-      DerefNode = n;
-      DerefEnv = env;
-      return 0;
-    }
-    n = cell->bound;
-    env = cell->env;
-  }
+  bool bound = deref_local(n, env);
   DerefNode = n;
   DerefEnv = env;
-  return 1;
-}
-
-// dereference on the caller's own variables: false when (n, env) ends at an
-// unbound variable. DerefNode and DerefEnv are left alone.
-inline bool deref_local(NODEPTR& n, subst_cell*& env) {
-  uint32_t steps = 0;
-  while (n->type == VAR) {
-    subst_cell* cell = var_cell(n, env);
-    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return false;
-    n = cell->bound;
-    env = cell->env;
-  }
-  return true;
+  return bound ? 1 : 0;
 }
 
 // Binds the variable's cell to the value molecule and trails it; returns 1.

@@ -15,38 +15,6 @@
 
 namespace {
 
-// Empties the stacks before and after each test.
-struct empty_stacks {
-  empty_stacks() {
-    reset_stacks();
-  }
-  ~empty_stacks() {
-    reset_stacks();
-  }
-};
-
-// A list read from the text, with a fresh environment for its variables.
-struct instance {
-  NODEPTR list;
-  subst_cell* env;
-  // The node of element i (from 0).
-  NODEPTR at(int i) const {
-    NODEPTR n = list;
-    for (; i > 0; --i)
-      n = &n->value.list->tail;
-    return &n->value.list->head;
-  }
-  subst_cell* cell(int i) const {
-    return var_cell(at(i), env);
-  }
-};
-
-instance read_instance(const std::string& text) {
-  NODEPTR n = read_text(text, CONTROL_ZONE);
-  EXPECT_NE(n, nullptr) << text;
-  return {n, subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE))};
-}
-
 TEST(Unify, AVariableWithItselfBindsNothing) {
   empty_stacks keep;
   instance t = read_instance("(X X)");

@@ -19,33 +19,6 @@
 
 namespace {
 
-struct empty_stacks {
-  empty_stacks() {
-    reset_stacks();
-  }
-  ~empty_stacks() {
-    reset_stacks();
-  }
-};
-
-// A list read from the text, with an environment for its variables.
-struct instance {
-  NODEPTR list;
-  subst_cell* env;
-  NODEPTR at(int i) const {
-    NODEPTR n = list;
-    for (; i > 0; --i)
-      n = &n->value.list->tail;
-    return &n->value.list->head;
-  }
-};
-
-instance read_instance(const std::string& text) {
-  NODEPTR n = read_text(text, CONTROL_ZONE);
-  EXPECT_NE(n, nullptr) << text;
-  return {n, subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE))};
-}
-
 // The text print_molecule writes; its count must be the text's length.
 std::string molecule_text(NODEPTR n, subst_cell* env) {
   int16_t count = 0;

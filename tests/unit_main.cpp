@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "core/pralloc.h"
+#include "engine/prlush.h"
+#include "engine/prunify.h"
 #include "host/prstart.h"
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
@@ -66,4 +68,29 @@ int main(int argc, char** argv) {
   remove("quarvel.inf");
   if (chdir("/") == 0) rmdir(scratch);
   return status;
+}
+
+empty_stacks::empty_stacks() {
+  reset_stacks();
+}
+
+empty_stacks::~empty_stacks() {
+  reset_stacks();
+}
+
+NODEPTR instance::at(int i) const {
+  NODEPTR n = list;
+  for (; i > 0; --i)
+    n = &n->value.list->tail;
+  return &n->value.list->head;
+}
+
+subst_cell* instance::cell(int i) const {
+  return var_cell(at(i), env);
+}
+
+instance read_instance(const std::string& text) {
+  NODEPTR n = read_text(text, CONTROL_ZONE);
+  EXPECT_NE(n, nullptr) << text;
+  return {n, subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE))};
 }

@@ -49,6 +49,24 @@ std::string console_of(F run) {
   return testing::internal::GetCapturedStdout();
 }
 
+// Empties the engine's stacks before and after a test.
+struct empty_stacks {
+  empty_stacks();
+  ~empty_stacks();
+};
+
+// A list read from the text onto the control stack, with a fresh
+// environment for its variables.
+struct instance {
+  NODEPTR list;
+  subst_cell* env;
+  // The node of element i (from 0).
+  NODEPTR at(int i) const;
+  // The cell of element i, a variable of the list.
+  subst_cell* cell(int i) const;
+};
+instance read_instance(const std::string& text);
+
 // The free figures of zone_space now.
 struct space_figures {
   uint16_t free[6];
