@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the interpreter and runs every test twice: a plain build, then a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are
-# errors in both.
+# Builds the interpreter and runs every test three times: a plain g++ build,
+# a clang build, and a g++ build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Warnings are errors in all three.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-for variant in release sanitize; do
+variants=(release sanitize)
+command -v clang++ > /dev/null && variants=(release clang sanitize)
+for variant in "${variants[@]}"; do
   dir=build-test-$variant
   flags=(-DCMAKE_BUILD_TYPE=Release -DPR_WERROR=ON)
-  [ "$variant" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DPR_WERROR=ON -DPR_SANITIZE=ON)
-  cmake -S . -B "$dir" "${flags[@]}" > /dev/null
+  compiler=g++
+  case $variant in
+    clang) compiler=clang++ ;;
+    sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DPR_WERROR=ON -DPR_SANITIZE=ON) ;;
+  esac
+  echo "== $variant build"
+  CXX=$compiler cmake -S . -B "$dir" "${flags[@]}" > /dev/null
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
