@@ -80,7 +80,14 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
       // One list read in one environment unifies with itself and binds
       // nothing; a cyclic one would otherwise be walked to the step bound.
     } else {
-      // Along two lists, element by element.
+      // Along two lists, element by element. Two lists whose tails come
+      // back to a pair of cells already met (Brent's test against a mark
+      // moved after 1, 2, 4, ... cells) are cyclic and could only run to
+      // the step bound: they fail at once.
+      molecule mark1 = {n1, e1};
+      molecule mark2 = {n2, e2};
+      uint32_t mark_span = 1;
+      uint32_t since_mark = 0;
       for (;;) {
         if (++steps > MAX_UNIFY_STEPS) return 0;
         pair* p1 = n1->value.list;
@@ -115,6 +122,15 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
             return 0;
           n1 = nullptr;  // these tails are done
           break;
+        }
+        if (n1 == mark1.node && e1 == mark1.env && n2 == mark2.node &&
+            e2 == mark2.env)
+          return 0;
+        if (++since_mark == mark_span) {
+          mark1 = {n1, e1};
+          mark2 = {n2, e2};
+          mark_span *= 2;
+          since_mark = 0;
         }
       }
       if (n1) continue;
