@@ -2,9 +2,9 @@
 # CI fuzzing: builds the three targets, seeds them from the transcript tests
 # and fuzzes each for a bounded time: run_ci.sh [seconds per target, default
 # 60]. Fails on any crash, sanitizer report, input that runs past the
-# per-input limit (QFUZZ_TIMEOUT, 25 s here: a unification of two cyclic
-# lists runs to its step bound, some seconds in this instrumented build) or
-# exit status outside 0, 1, 2, 3.
+# per-input limit (QFUZZ_TIMEOUT, 25 s here: generous, since the instrumented
+# build runs some ten times slower than a release build and a CI machine may
+# be small) or exit status outside 0, 1, 2, 3.
 # Needs clang++ and its fuzzer runtime (Debian: clang-14, libclang-rt-14-dev).
 set -eu
 cd "$(dirname "$0")/.."
