@@ -26,9 +26,15 @@ inline subst_cell* var_cell(const node* var, subst_cell* env) {
 // Follows bindings from (n, env), moving n and env along: returns the
 // unbound cell reached, or null when the molecule ends at a non-variable.
 inline subst_cell* walk(NODEPTR& n, subst_cell*& env) {
-  uint32_t steps = 0;
-  while (n->type == VAR) {
-    subst_cell* cell = var_cell(n, env);
+  // Most chains are one binding long or none: those are followed without
+  // counting.
+  if (n->type != VAR) return nullptr;
+  subst_cell* cell = var_cell(n, env);
+  if (!cell->bound) return cell;
+  n = cell->bound;
+  env = cell->env;
+  for (uint32_t steps = 0; n->type == VAR;) {
+    cell = var_cell(n, env);
     if (!cell->bound || ++steps > MAX_DEREF_STEPS) return cell;
     n = cell->bound;
     env = cell->env;
