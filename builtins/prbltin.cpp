@@ -115,27 +115,6 @@ NODEPTR report_arg(NODEPTR arg, int n, int type) {
   return nullptr;
 }
 
-// Unifies argument n with a new control-stack node of the given contents.
-static int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
-  NODEPTR arg = get_arg(n);
-  if (!arg) return arg_missing(n);
-  NODEPTR argument = DerefNode;
-  subst_cell* argument_env = DerefEnv;
-  NODEPTR value = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
-  value->type = type;
-  value->value = v;
-  subst_cell* base = reinterpret_cast<subst_cell*>(SubstStack.base);
-  if (argument->type == VAR)  // unbound: it takes the new node
-    return static_cast<int16_t>(bind(argument, argument_env, value, base));
-  return static_cast<int16_t>(unify(argument, argument_env, value, base));
-}
-
-int16_t unify_arg_int(int n, int32_t value) {
-  decltype(node::value) v;
-  v.integer = value;
-  return unify_arg_node(n, INT, v);
-}
-
 int16_t unify_arg_real(int n, double value) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);

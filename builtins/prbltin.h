@@ -9,6 +9,7 @@
 #include "core/prterm.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
+#include "host/prerror.h"
 
 constexpr int BUILTIN_COUNT = 69;
 
@@ -43,9 +44,27 @@ inline NODEPTR typed_arg(int n, int type) {
   if (arg && arg->type == type) return arg;
   return report_arg(arg, n, type);
 }
-// Unify argument n with a new node holding the value: 1, 0, or
-// BUILTIN_ERROR when argument n is missing.
-int16_t unify_arg_int(int n, int32_t value);
+// Unifies argument n with a new control-stack node of the given contents:
+// 1, 0, or BUILTIN_ERROR after the report when argument n is missing.
+inline int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
+  if (!get_arg(n)) return arg_missing(n);
+  NODEPTR argument = DerefNode;
+  subst_cell* argument_env = DerefEnv;
+  NODEPTR value = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
+  value->type = type;
+  value->value = v;
+  subst_cell* base = reinterpret_cast<subst_cell*>(SubstStack.base);
+  if (argument->type == VAR)  // unbound: it takes the new node
+    return static_cast<int16_t>(bind(argument, argument_env, value, base));
+  return static_cast<int16_t>(unify(argument, argument_env, value, base));
+}
+
+// Unify argument n with a new node holding the value, as unify_arg_node.
+inline int16_t unify_arg_int(int n, int32_t value) {
+  decltype(node::value) v;
+  v.integer = value;
+  return unify_arg_node(n, INT, v);
+}
 int16_t unify_arg_real(int n, double value);
 int16_t unify_arg_clause(int n, clause_record* c);
 int16_t unify_arg_atom(int n, atom_entry* atom);

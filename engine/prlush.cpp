@@ -49,7 +49,8 @@ static inline control_frame* push_frame(uint16_t type) {
   return f;
 }
 
-atom_entry* goal_predicate() {
+// Inlined into the loop, where every goal passes through it.
+__attribute__((always_inline)) inline atom_entry* find_goal_predicate() {
   NODEPTR goal = &GoalList->value.list->head;
   subst_cell* env = CurrentEnv;
   bool bound = deref_local(goal, env);
@@ -74,6 +75,10 @@ atom_entry* goal_predicate() {
     return nullptr;
   }
   return functor->value.atom;
+}
+
+atom_entry* goal_predicate() {
+  return find_goal_predicate();
 }
 
 void cut_alternatives() {
@@ -205,7 +210,7 @@ call:  // C1
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  CurrentPredicate = goal_predicate();
+  CurrentPredicate = find_goal_predicate();
   PORT(port_call());
   ND_builtin_next_nodeptr = nullptr;
   if (!CurrentPredicate) {
