@@ -118,10 +118,11 @@ NODEPTR report_arg(NODEPTR arg, int n, int type) {
 int16_t unify_arg_real(int n, double value) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);
+  subst_cell* env = DerefEnv;
   decltype(node::value) v;
   v.real = alloc_real(CONTROL_ZONE);
   *v.real = value;
-  return unify_arg_node(n, REAL, v);
+  return unify_new_node(arg, env, REAL, v);
 }
 
 int16_t unify_arg_clause(int n, clause_record* c) {
@@ -139,9 +140,10 @@ int16_t unify_arg_atom(int n, atom_entry* atom) {
 int16_t unify_arg_string(int n, const char* text) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);
+  subst_cell* env = DerefEnv;
   size_t length = strlen(text) + 1;
   decltype(node::value) v;
   v.string = alloc_chars(static_cast<uint32_t>(length), CONTROL_ZONE);
   memmove(v.string, text, length);
-  return unify_arg_node(n, STRING, v);
+  return unify_new_node(arg, env, STRING, v);
 }

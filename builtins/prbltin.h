@@ -44,19 +44,24 @@ inline NODEPTR typed_arg(int n, int type) {
   if (arg && arg->type == type) return arg;
   return report_arg(arg, n, type);
 }
-// Unifies argument n with a new control-stack node of the given contents:
-// 1, 0, or BUILTIN_ERROR after the report when argument n is missing.
-inline int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
-  if (!get_arg(n)) return arg_missing(n);
-  NODEPTR argument = DerefNode;
-  subst_cell* argument_env = DerefEnv;
+// Unifies an argument already fetched, the molecule (argument, env), with a
+// new control-stack node of the given contents: 1 or 0.
+inline int16_t unify_new_node(NODEPTR argument, subst_cell* env, uint16_t type,
+                              decltype(node::value) v) {
   NODEPTR value = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
   value->type = type;
   value->value = v;
   subst_cell* base = reinterpret_cast<subst_cell*>(SubstStack.base);
   if (argument->type == VAR)  // unbound: it takes the new node
-    return static_cast<int16_t>(bind(argument, argument_env, value, base));
-  return static_cast<int16_t>(unify(argument, argument_env, value, base));
+    return static_cast<int16_t>(bind(argument, env, value, base));
+  return static_cast<int16_t>(unify(argument, env, value, base));
+}
+
+// Unifies argument n with a new control-stack node of the given contents:
+// 1, 0, or BUILTIN_ERROR after the report when argument n is missing.
+inline int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
+  if (!get_arg(n)) return arg_missing(n);
+  return unify_new_node(DerefNode, DerefEnv, type, v);
 }
 
 // Unify argument n with a new node holding the value, as unify_arg_node.
