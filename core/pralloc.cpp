@@ -222,7 +222,7 @@ void init_records() {
   NilNode->type = ATOM;
   NilNode->value.atom = NilAtom;
   NilClause = alloc_clause(HEAP_ZONE);
-  NilClause->head = NilNode;
+  set_clause_head(NilClause, NilNode);
   NilClause->body = NilNode;
   NilClause->next = nullptr;
   NilClause->env_size = 0;

@@ -80,10 +80,26 @@ struct clause_record {
   clause_record* next;
   NODEPTR head;  // PAIR node: (predicate arg1 arg2 ...)
   NODEPTR body;  // goal list, or the empty list for a fact
+  // Kept by set_clause_head for the resolution loop: the head's argument
+  // list, and the type of its first argument (VAR when it has none). A
+  // head's nodes never change type, so these stay true.
+  NODEPTR args;
   uint16_t env_size;  // variables * 8
-  uint16_t is_temp;   // 1 when made in the temp zone
+  uint8_t is_temp;    // 1 when made in the temp zone
+  uint8_t first_type;
   uint32_t generation;  // temp clauses: the temp generation they belong to
 };
+
+// Sets the clause's head with the two fields derived from it.
+inline void set_clause_head(clause_record* c, NODEPTR head) {
+  c->head = head;
+  c->args = head;
+  c->first_type = VAR;
+  if (head->type != PAIR) return;
+  c->args = &head->value.list->tail;
+  if (c->args->type == PAIR)
+    c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
+}
 
 struct predicate_entry {
   atom_entry* atom;

@@ -17,7 +17,7 @@ clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate) {
   clause_record* c = alloc_clause(kind);
   c->next = nullptr;
-  c->head = head;
+  set_clause_head(c, head);
   c->body = body;
   c->env_size = env_size;
   if (head->type != PAIR || head->value.list->head.type != ATOM) {

@@ -33,52 +33,76 @@ static subst_cell* subst_top() {
   return reinterpret_cast<subst_cell*>(SubstStack.top);
 }
 
-static inline control_frame* push_frame(uint16_t type) {
+// Pushes the frame of a successful call of the goal at goal_list, made in
+// the body of parent, with the substitution and trail tops taken at the
+// call.
+__attribute__((always_inline)) inline control_frame* push_frame(
+    uint16_t type, NODEPTR goal_list, control_frame* parent,
+    subst_cell* env, subst_cell** trail_mark) {
   bool choice = type != DETERMINISTIC;
   auto* f = static_cast<control_frame*>(
       control_alloc(choice ? CHOICE_FRAME_SIZE : DETERMINISTIC_FRAME_SIZE));
-  f->parent = ParentFrame;
-  f->goal_list = GoalList;
-  f->env = NewEnv;
+  f->parent = parent;
+  f->goal_list = goal_list;
+  f->env = env;
   f->frame_type = type;
   if (choice) {
     f->previous_back = LastBack;
-    f->trail_mark = TrailMark;
+    f->trail_mark = trail_mark;
     LastBack = f;
   }
   return f;
 }
 
+// The goal a call is about: its predicate, and its argument list read in
+// its environment.
+struct goal_view {
+  atom_entry* predicate;  // null after a message when the goal has none
+  NODEPTR args;
+  subst_cell* env;
+};
+
 // Inlined into the loop, where every goal passes through it.
-__attribute__((always_inline)) inline atom_entry* find_goal_predicate() {
-  NODEPTR goal = &GoalList->value.list->head;
-  subst_cell* env = CurrentEnv;
+__attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
+                                                          subst_cell* env) {
+  NODEPTR goal = &goal_list->value.list->head;
   bool bound = deref_local(goal, env);
-  GoalEnv = env;
+  goal_view v = {nullptr, NilNode, env};
   if (!bound) {
     show_message("A variable can't be used as a predicate\n");
-    return nullptr;
+    return v;
   }
   if (goal->type == ATOM) {
-    GoalArgs = NilNode;
-    return goal->value.atom;
+    v.predicate = goal->value.atom;
+    return v;
   }
-  if (goal->type != PAIR) return nullptr;
-  GoalArgs = &goal->value.list->tail;
+  if (goal->type != PAIR) return v;
+  v.args = &goal->value.list->tail;
   NODEPTR functor = &goal->value.list->head;
   if (!deref_local(functor, env)) {
     show_message("A variable can't be used as a predicate\n");
-    return nullptr;
+    return v;
   }
   if (functor->type != ATOM) {
     show_message("Predicate not atom\n");
-    return nullptr;
+    return v;
   }
-  return functor->value.atom;
+  v.predicate = functor->value.atom;
+  return v;
+}
+
+// Sets CurrentPredicate, GoalArgs and GoalEnv for the goal at GoalList.
+static inline void note_goal(const goal_view& v) {
+  CurrentPredicate = v.predicate;
+  GoalArgs = v.args;
+  GoalEnv = v.env;
 }
 
 atom_entry* goal_predicate() {
-  return find_goal_predicate();
+  goal_view v = view_goal(GoalList, CurrentEnv);
+  GoalArgs = v.args;
+  GoalEnv = v.env;
+  return v.predicate;
 }
 
 void cut_alternatives() {
@@ -95,42 +119,37 @@ void reset_stacks() {
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
 }
 
-// The first argument of the current goal, dereferenced, when it is bound:
-// a clause whose first argument is a different constant, or of another
-// type, cannot match, and its try fails at once without the unification.
-// This changes nothing that can be seen: the try fails either way, and
-// only successful unifications are counted.
-static NODEPTR GoalFirstArg;
-
-// Only worth it when there is more than one clause to try.
-static inline void note_goal_first_arg(const clause_record* candidate) {
-  GoalFirstArg = nullptr;
-  if (!candidate || !candidate->next) return;
-  NODEPTR args = GoalArgs;
-  subst_cell* env = GoalEnv;
-  if (!deref_local(args, env) || args->type != PAIR) return;
+// The first argument of the current goal, dereferenced, when it is bound,
+// or null: a clause whose first argument is a different constant, or of
+// another type, cannot match, and its try fails at once without the
+// unification. This changes nothing that can be seen: the try fails either
+// way, and only successful unifications are counted. Only worth finding
+// when there is more than one clause to try.
+static inline NODEPTR goal_first_arg(const clause_record* candidate,
+                                     NODEPTR args, subst_cell* env) {
+  if (!candidate || !candidate->next) return nullptr;
+  if (!deref_local(args, env) || args->type != PAIR) return nullptr;
   NODEPTR first = &args->value.list->head;
-  if (deref_local(first, env)) GoalFirstArg = first;
+  return deref_local(first, env) ? first : nullptr;
 }
 
-static inline bool first_arg_clashes(const clause_record* c) {
-  const node* args = &c->head->value.list->tail;
-  if (!GoalFirstArg || args->type != PAIR) return false;
-  const node* first = &args->value.list->head;
-  if (first->type == VAR) return false;
-  if (first->type != GoalFirstArg->type) return true;
-  switch (first->type) {
+static inline bool first_arg_clashes(const clause_record* c, NODEPTR first) {
+  uint16_t type = c->first_type;
+  if (!first || type == VAR) return false;
+  if (type != first->type) return true;
+  const node& own = c->args->value.list->head;
+  switch (type) {
     case ATOM:
-      return first->value.atom != GoalFirstArg->value.atom;
+      return own.value.atom != first->value.atom;
     case INT:
-      return first->value.integer != GoalFirstArg->value.integer;
+      return own.value.integer != first->value.integer;
     default:
       return false;
   }
 }
 
 // A skipped try must overflow where the environment push would have.
-static void check_env_room(uint16_t env_size) {
+static inline void check_env_room(uint16_t env_size) {
   if (uint32_t{env_size} * NATIVE_FACTOR >=
       static_cast<uintptr_t>(SubstStack.end - SubstStack.top))
     stack_overflow("substitution stack");
@@ -139,7 +158,7 @@ static void check_env_room(uint16_t env_size) {
 // The goal list after its first goal. A cell that is no longer a list cell
 // (it belonged to a temporary clause that clean_temp dropped, and the
 // storage has been reused) is returned as it is; C1 refuses it.
-static NODEPTR rest_of_goals(NODEPTR cell) {
+static inline NODEPTR rest_of_goals(NODEPTR cell) {
   return cell->type == PAIR ? &cell->value.list->tail : cell;
 }
 
@@ -171,93 +190,114 @@ static void resume_frame(control_frame* f) {
     }                      \
   }
 
+// The loop reads its registers from locals, which stay in machine
+// registers, and writes every change through to the globals at once: the
+// builtins, the ports and the overflow report read the globals, and none
+// of them changes GoalList, ParentFrame or CurrentEnv.
 int16_t lush(int mode) {
   int16_t code;
   control_frame* f;
+  NODEPTR goals = GoalList;
+  control_frame* parent = ParentFrame;
+  subst_cell* env = CurrentEnv;
+  control_frame* const query_base = QueryBase;
+  clause_record* clause = CurrentClause;  // CandidateClause, then CurrentClause
+  control_frame* new_frame = NewFrame;
+  goal_view goal = {nullptr, NilNode, nullptr};
+  NODEPTR first_arg = nullptr;
   TraceNoPrompt = 0;
   if (mode != 1) goto backtrack;
 
 succeeded:  // A: a call has succeeded, or the query starts
-  if (!is_nil(CurrentClause->body)) {
+  if (!is_nil(clause->body)) {
     // A2: run the body of the clause just entered
-    GoalList = CurrentClause->body;
-    ParentFrame = NewFrame;
-    CurrentEnv = NewEnv;
+    GoalList = goals = clause->body;
+    ParentFrame = parent = new_frame;
+    CurrentEnv = env = NewEnv;
     goto call;
   }
   // A1: a fact or a builtin has succeeded
-  GoalList = NewFrame->goal_list;
+  GoalList = goals = new_frame->goal_list;
 fact_done:  // A1 with GoalList already the cell of the goal
   PORT(port_exit());
-  GoalList = rest_of_goals(GoalList);
+  GoalList = goals = rest_of_goals(goals);
   goto next_goal;
 
 body_done:  // R1: the body of ParentFrame is finished
-  GoalList = ParentFrame->goal_list;
-  ParentFrame = ParentFrame->parent;
+  GoalList = goals = parent->goal_list;
+  ParentFrame = parent = parent->parent;
   PORT(port_exit_body());
-  GoalList = rest_of_goals(GoalList);
+  GoalList = goals = rest_of_goals(goals);
 
 next_goal:  // R2
-  if (ParentFrame != QueryBase && is_nil(GoalList)) goto body_done;
-  CurrentEnv = ParentFrame->env;
-  if (is_nil(GoalList)) return LUSH_SUCCESS;
+  if (parent != query_base && is_nil(goals)) goto body_done;
+  CurrentEnv = env = parent->env;
+  if (is_nil(goals)) return LUSH_SUCCESS;
 
 call:  // C1
-  if (GoalList->type != PAIR) {
+  if (goals->type != PAIR) {
     // A body or query whose tail is not a list: nothing further to read.
     show_message("The tail is not a list");
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  CurrentPredicate = find_goal_predicate();
+  goal = view_goal(goals, env);
+  note_goal(goal);
   PORT(port_call());
   ND_builtin_next_nodeptr = nullptr;
-  if (!CurrentPredicate) {
+  if (!goal.predicate) {
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  if (is_builtin_atom(CurrentPredicate)) goto call_builtin;
+  if (is_builtin_atom(goal.predicate)) goto call_builtin;
   // C2
-  CandidateClause = CurrentPredicate->definition.clauses;
-  if (!CandidateClause && TraceLevel > 0) print_undefined(CurrentPredicate);
-  note_goal_first_arg(CandidateClause);
+  clause = goal.predicate->definition.clauses;
+  if (!clause && TraceLevel > 0) print_undefined(goal.predicate);
+  first_arg = goal_first_arg(clause, goal.args, goal.env);
   goto try_clause;
 
-resume:  // C3
-  if (is_builtin_atom(CurrentPredicate)) {
+resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
+  goals = GoalList;
+  parent = ParentFrame;
+  env = CurrentEnv;
+  goal = {CurrentPredicate, GoalArgs, GoalEnv};
+  if (is_builtin_atom(goal.predicate)) {
   call_builtin:
     NewEnv = subst_top();
     TrailMark = trail_top();
-    code = CurrentPredicate->definition.routine();
+    code = goal.predicate->definition.routine();
     goto builtin_done;
   }
 
 try_clause:  // T1
-  if (!CandidateClause || !clause_alive(CandidateClause)) goto backtrack;
-  if (TraceLevel >= 2 && TraceVisible) print_trying(CandidateClause);
-  if (first_arg_clashes(CandidateClause)) {
-    check_env_room(CandidateClause->env_size);
-    CandidateClause = CandidateClause->next;
+  if (!clause || !clause_alive(clause)) goto backtrack;
+  if (TraceLevel >= 2 && TraceVisible) print_trying(clause);
+  if (first_arg_clashes(clause, first_arg)) {
+    check_env_room(clause->env_size);
+    clause = clause->next;
     goto try_clause;
   }
-  NewEnv = subst_top();
-  TrailMark = trail_top();
-  subst_alloc(CandidateClause->env_size);
-  if (!unify_head(&CandidateClause->head->value.list->tail, NewEnv, GoalArgs,
-                  GoalEnv)) {
-    undo_trail(TrailMark);
-    SubstStack.top = reinterpret_cast<char*>(NewEnv);
-    CandidateClause = CandidateClause->next;
-    goto try_clause;
-  }
-  ++UnificationCount;  // T5
-  CurrentClause = CandidateClause;
-  NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
-  if (!CurrentClause->next && !ReverseTraceMode) {
-    push_frame(DETERMINISTIC);
-  } else {
-    push_frame(ND_CLAUSE)->alternative.clause = CurrentClause;
+  {
+    subst_cell* fresh = subst_top();
+    subst_cell** mark = trail_top();
+    NewEnv = fresh;
+    TrailMark = mark;
+    subst_alloc(clause->env_size);
+    if (!unify_head(clause->args, fresh, goal.args, goal.env)) {
+      undo_trail(mark);
+      SubstStack.top = reinterpret_cast<char*>(fresh);
+      clause = clause->next;
+      goto try_clause;
+    }
+    ++UnificationCount;  // T5
+    CurrentClause = clause;
+    NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
+    if (!clause->next && !ReverseTraceMode) {
+      push_frame(DETERMINISTIC, goals, parent, fresh, mark);
+    } else {
+      push_frame(ND_CLAUSE, goals, parent, fresh, mark)->alternative.clause =
+          clause;
+    }
   }
   goto succeeded;
 
@@ -268,9 +308,9 @@ builtin_done:  // D
     case BUILTIN_SUCCESS:
       // As after a fact: NilClause has no body, and the frame's goal list
       // is GoalList.
-      CurrentClause = NilClause;
-      NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(DETERMINISTIC);
+      CurrentClause = clause = NilClause;
+      NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
+      push_frame(DETERMINISTIC, goals, parent, NewEnv, TrailMark);
       goto fact_done;
     case BUILTIN_QUIT:
       return LUSH_QUIT;
@@ -279,10 +319,10 @@ builtin_done:  // D
       reset_stacks();
       return LUSH_ABORT;
     case BUILTIN_ND_SUCCESS:
-      CurrentClause = NilClause;
-      NewFrame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(ND_BUILTIN)->alternative.next_nodeptr =
-          ND_builtin_next_nodeptr;
+      CurrentClause = clause = NilClause;
+      NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
+      push_frame(ND_BUILTIN, goals, parent, NewEnv, TrailMark)
+          ->alternative.next_nodeptr = ND_builtin_next_nodeptr;
       goto succeeded;
     default:  // BUILTIN_ABORT
       reset_stacks();
@@ -296,9 +336,9 @@ backtrack:  // B1
   resume_frame(f);
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
-    CandidateClause = f->alternative.clause->next;
+    clause = f->alternative.clause->next;
     ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
-    note_goal_first_arg(CandidateClause);
+    first_arg = goal_first_arg(clause, GoalArgs, GoalEnv);
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
@@ -317,8 +357,8 @@ reverse_step:  // V1
   resume_frame(f);
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
-    CandidateClause = f->alternative.clause;
-    note_goal_first_arg(CandidateClause);
+    clause = f->alternative.clause;
+    first_arg = goal_first_arg(clause, GoalArgs, GoalEnv);
   } else
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   LastBack = f->previous_back;
@@ -359,11 +399,12 @@ void init_query() {
   subst_alloc(static_cast<uint16_t>(VarCount * 8));
   CurrentClause = alloc_clause(HEAP_ZONE);
   CurrentClause->next = nullptr;
-  CurrentClause->head = NilNode;
+  set_clause_head(CurrentClause, NilNode);
   CurrentClause->body = GoalList;
   CurrentClause->env_size = 0;
   NewFrame = QueryBase;
-  control_frame* f = push_frame(DETERMINISTIC);
+  control_frame* f =
+      push_frame(DETERMINISTIC, GoalList, ParentFrame, NewEnv, TrailMark);
   f->parent = f;
   f->env = reinterpret_cast<subst_cell*>(SubstStack.base);
 }

@@ -151,75 +151,113 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
 // argument list and the lists directly inside it are walked here; anything
 // deeper, a variable met again, a string or a real goes to unify. Bindings,
 // their direction and their order are those of unify on the two argument
-// lists.
+// lists. The trail top stays in a register while the head is walked, and
+// is handed back to Trail around each call of unify.
+namespace {
 
-// A skeleton leaf: a variable's first occurrence or an atom or integer.
-// Returns 1 or 0, or 2 when the node is not such a leaf.
-static inline int unify_leaf(NODEPTR a, subst_cell* fresh, NODEPTR x,
-                             subst_cell* xe) {
+struct head_trail {
+  subst_cell** top;
+  subst_cell** last;  // the last entry that fits
+};
+
+inline void trail_cell(head_trail& t, subst_cell* cell) {
+  if (t.top > t.last) {
+    Trail.top = reinterpret_cast<char*>(t.top);
+    stack_overflow("trail");
+  }
+  *t.top++ = cell;
+}
+
+inline void bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
+                      subst_cell* env) {
+  cell->env = env;
+  cell->bound = value;
+  trail_cell(t, cell);
+}
+
+inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
+                     subst_cell* xe) {
+  Trail.top = reinterpret_cast<char*>(t.top);
+  int result = unify(a, fresh, x, xe);
+  t.top = reinterpret_cast<subst_cell**>(Trail.top);
+  return result;
+}
+
+// A skeleton leaf: a variable's first occurrence or an atom or integer;
+// anything else goes to unify.
+inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
+                      subst_cell* xe) {
   switch (a->type) {
     case VAR: {
       subst_cell* cell = var_cell(a, fresh);
-      if (cell->bound) return 2;
+      if (cell->bound) break;
       walk(x, xe);
-      bind_cell(cell, x, xe);
+      bind_head(t, cell, x, xe);
       return 1;
     }
     case ATOM:
       if (subst_cell* xc = walk(x, xe)) {
-        bind_cell(xc, a, fresh);
+        bind_head(t, xc, a, fresh);
         return 1;
       }
       return x->type == ATOM && x->value.atom == a->value.atom;
     case INT:
       if (subst_cell* xc = walk(x, xe)) {
-        bind_cell(xc, a, fresh);
+        bind_head(t, xc, a, fresh);
         return 1;
       }
       return x->type == INT && x->value.integer == a->value.integer;
     default:
-      return 2;
+      break;
   }
-}
-
-static inline int unify_node(NODEPTR a, subst_cell* fresh, NODEPTR x,
-                             subst_cell* xe) {
-  int result = unify_leaf(a, fresh, x, xe);
-  return result == 2 ? unify(a, fresh, x, xe) : result;
+  return unify_out(t, a, fresh, x, xe);
 }
 
 // A skeleton list whose elements are leaves or go to unify.
-static inline int unify_inner_list(NODEPTR a, subst_cell* fresh, NODEPTR x,
-                                   subst_cell* xe) {
+inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
+                            NODEPTR x, subst_cell* xe) {
   for (;;) {
     if (subst_cell* xc = walk(x, xe)) {
-      bind_cell(xc, a, fresh);  // the goal's variable takes the list
+      bind_head(t, xc, a, fresh);  // the goal's variable takes the list
       return 1;
     }
     if (x->type != PAIR) return 0;
     pair* pa = a->value.list;
     pair* px = x->value.list;
-    if (!unify_node(&pa->head, fresh, &px->head, xe)) return 0;
+    if (!unify_node(t, &pa->head, fresh, &px->head, xe)) return 0;
     a = &pa->tail;
     x = &px->tail;
-    if (a->type != PAIR) return unify_node(a, fresh, x, xe);
+    if (a->type != PAIR) return unify_node(t, a, fresh, x, xe);
   }
 }
 
-int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
-               subst_cell* goal_env) {
-  NODEPTR g = goal_args;
-  subst_cell* ge = goal_env;
+int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh, NODEPTR g,
+               subst_cell* ge) {
   while (args->type == PAIR) {
-    if (walk(g, ge) || g->type != PAIR) return unify(args, fresh, g, ge);
+    if (walk(g, ge) || g->type != PAIR)
+      return unify_out(t, args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
     NODEPTR a = &pa->head;
-    int result = a->type == PAIR ? unify_inner_list(a, fresh, &pg->head, ge)
-                                 : unify_node(a, fresh, &pg->head, ge);
+    int result = a->type == PAIR
+                     ? unify_inner_list(t, a, fresh, &pg->head, ge)
+                     : unify_node(t, a, fresh, &pg->head, ge);
     if (!result) return 0;
     args = &pa->tail;
     g = &pg->tail;
   }
-  return unify_node(args, fresh, g, ge);
+  return unify_node(t, args, fresh, g, ge);
+}
+
+}  // namespace
+
+int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
+               subst_cell* goal_env) {
+  head_trail t;
+  t.top = trail_top();
+  t.last = reinterpret_cast<subst_cell**>(Trail.end -
+                                          TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
+  int result = unify_args(t, args, fresh, goal_args, goal_env);
+  Trail.top = reinterpret_cast<char*>(t.top);
+  return result;
 }
