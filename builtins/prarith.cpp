@@ -111,7 +111,7 @@ static const char* text_of(NODEPTR term) {
       return term->value.atom->name;
     case VAR:
       return format_text("_%d_%ld",
-                         static_cast<int>((term->value.offset & 0xFFFF) / 8),
+                         var_number(term),
                          static_cast<long>(env_index(DerefEnv)));
     case STRING:
       return term->value.string;

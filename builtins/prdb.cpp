@@ -64,8 +64,7 @@ int16_t bi_next_clause() {
 int16_t bi_var_offset() {
   NODEPTR var = typed_arg(1, VAR);
   if (!var) return BUILTIN_ERROR;
-  return unify_arg_int(2,
-                       static_cast<int32_t>((var->value.offset & 0xFFFF) / 8));
+  return unify_arg_int(2, var_number(var));
 }
 
 // Only the low 16 bits of the number count, read as a signed number.

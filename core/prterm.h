@@ -52,7 +52,7 @@ struct node {
   uint16_t type;
   union {
     atom_entry* atom;
-    uint32_t offset;  // VAR: variable number * 8; only the low 16 bits count
+    uint32_t offset;  // VAR: see offset_of_var
     char* string;
     int32_t integer;
     pair* list;
@@ -60,6 +60,19 @@ struct node {
     double* real;
   } value;
 };
+
+// A variable node holds the byte offset of its cell in an environment, the
+// variable's number times 16 (a cell is charged 8 bytes and occupies
+// twice that), so that finding the cell is one addition. Only the bits of
+// VAR_OFFSET_MASK count: any node read as a variable designates one of the
+// first 8192 cells of its environment.
+constexpr uint32_t VAR_OFFSET_MASK = 0x1FFF0;
+constexpr uint32_t offset_of_var(int number) {
+  return static_cast<uint32_t>(number) * 16;
+}
+inline int var_number(const node* var) {
+  return static_cast<int>((var->value.offset & VAR_OFFSET_MASK) >> 4);
+}
 
 struct pair {
   node head;

@@ -103,7 +103,7 @@ static bool copy_checked(int kind, NODEPTR target, NODEPTR source,
     switch (source->type) {
       case VAR: {
         int index = variable_index(var_cell(source, env));
-        target->value.offset = static_cast<uint32_t>(index * 8);
+        target->value.offset = offset_of_var(index);
         return index >= 0;
       }
       case STRING:

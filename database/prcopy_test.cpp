@@ -32,7 +32,7 @@ subst_cell* new_env(int variables) {
 NODEPTR var_node(int number) {
   NODEPTR v = alloc_node(CONTROL_ZONE);
   v->type = VAR;
-  v->value.offset = static_cast<uint32_t>(number * 8);
+  v->value.offset = offset_of_var(number);
   return v;
 }
 

@@ -15,12 +15,11 @@ constexpr uint32_t MAX_DEREF_STEPS = 1u << 18;
 // fails.
 constexpr uint32_t MAX_UNIFY_STEPS = 10000000;
 
-// The cell of a variable: its offset counts 8 charged bytes a cell, and a
-// native cell is twice that.
+// The cell of a variable.
 inline subst_cell* var_cell(const node* var, subst_cell* env) {
-  static_assert(sizeof(subst_cell) == CELL_SIZE * NATIVE_FACTOR);
+  static_assert(sizeof(subst_cell) == 16);
   return reinterpret_cast<subst_cell*>(reinterpret_cast<char*>(env) +
-                                       ((var->value.offset & 0xFFF8u) << 1));
+                                       (var->value.offset & VAR_OFFSET_MASK));
 }
 
 // Follows bindings from (n, env), moving n and env along: returns the

@@ -138,7 +138,7 @@ static int print_term(NODEPTR n, subst_cell* env, int level) {
   switch (n->type) {
     case VAR:
       return put_text(format_text(
-          "_%d_%ld", static_cast<int>((n->value.offset & 0xFFFF) / 8),
+          "_%d_%ld", var_number(n),
           static_cast<long>(env_index(env))));
     case PAIR:
       if (repeats_on_path(n, env, level + 1)) return put_text("...");
@@ -200,7 +200,7 @@ static int skeleton(NODEPTR n, int depth) {
   switch (n->type) {
     case VAR:
       return put_text(
-          format_text("_%d", static_cast<int>((n->value.offset & 0xFFFF) / 8)));
+          format_text("_%d", var_number(n)));
     case PAIR: {
       int count = put_text("(");
       return count + skeleton_elements(n, depth, false);
@@ -254,7 +254,7 @@ void print_answer(int16_t count, subst_cell* env) {
   print_console("yes\n");
   for (int i = 0; i < count; ++i) {
     if (!QueryVarNames[i]) internal_error("prprint", VARNAME_LINE, "VARNAME");
-    AnswerVarNode->value.offset = static_cast<uint32_t>(i * 8);
+    AnswerVarNode->value.offset = offset_of_var(i);
     if (!env[i].bound) continue;
     print_console(QueryVarNames[i]);
     print_console(" = ");

@@ -168,7 +168,7 @@ bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
     case TOKEN_VARIABLE: {
       int16_t offset = lookup_variable(TokenBuffer);
       if (offset < 0) return false;
-      target->value.offset = static_cast<uint32_t>(offset);
+      target->value.offset = offset_of_var(offset / 8);
       set_node(target, VAR);
       return true;
     }
