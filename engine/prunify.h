@@ -69,8 +69,12 @@ inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
 // Unbinds every cell trailed since the mark and lowers the trail to it.
 inline void undo_trail(subst_cell** mark) {
   subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
-  for (subst_cell** p = mark; p < top; ++p)
-    (*p)->bound = nullptr;
+  subst_cell** p = mark;
+  for (; top - p >= 2; p += 2) {  // two a round: backtracking undoes many
+    p[0]->bound = nullptr;
+    p[1]->bound = nullptr;
+  }
+  if (p < top) (*p)->bound = nullptr;
   Trail.top = reinterpret_cast<char*>(mark);
 }
 
