@@ -119,30 +119,21 @@ void reset_stacks() {
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
 }
 
-// The first argument of the current goal, dereferenced, when it is bound,
-// or null: a clause whose first argument is a different constant, or of
-// another type, cannot match, and its try fails at once without the
+// A clause whose first argument is a different constant than the goal's,
+// or of another type, cannot match, and its try fails at once without the
 // unification. This changes nothing that can be seen: the try fails either
-// way, and only successful unifications are counted. Only worth finding
-// when there is more than one clause to try.
-static inline NODEPTR goal_first_arg(const clause_record* candidate,
-                                     NODEPTR args, subst_cell* env) {
-  if (!candidate || !candidate->next) return nullptr;
-  if (!deref_local(args, env) || args->type != PAIR) return nullptr;
-  NODEPTR first = &args->value.list->head;
-  return deref_local(first, env) ? first : nullptr;
-}
-
-static inline bool first_arg_clashes(const clause_record* c, NODEPTR first) {
+// way, and only successful unifications are counted.
+static inline bool first_arg_clashes(const clause_record* c,
+                                     const goal_args& goal) {
   uint16_t type = c->first_type;
-  if (!first || type == VAR) return false;
-  if (type != first->type) return true;
+  if (type == VAR || goal.first_type == VAR) return false;
+  if (type != goal.first_type) return true;
   const node& own = c->args->value.list->head;
   switch (type) {
     case ATOM:
-      return own.value.atom != first->value.atom;
+      return own.value.atom != goal.first->value.atom;
     case INT:
-      return own.value.integer != first->value.integer;
+      return own.value.integer != goal.first->value.integer;
     default:
       return false;
   }
@@ -204,7 +195,7 @@ int16_t lush(int mode) {
   clause_record* clause = CurrentClause;  // CandidateClause, then CurrentClause
   control_frame* new_frame = NewFrame;
   goal_view goal = {nullptr, NilNode, nullptr};
-  NODEPTR first_arg = nullptr;
+  goal_args walked = {};
   TraceNoPrompt = 0;
   if (mode != 1) goto backtrack;
 
@@ -253,7 +244,7 @@ call:  // C1
   // C2
   clause = goal.predicate->definition.clauses;
   if (!clause && TraceLevel > 0) print_undefined(goal.predicate);
-  first_arg = goal_first_arg(clause, goal.args, goal.env);
+  walked = walk_goal_args(goal.args, goal.env);
   goto try_clause;
 
 resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
@@ -272,7 +263,7 @@ resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
 try_clause:  // T1
   if (!clause || !clause_alive(clause)) goto backtrack;
   if (TraceLevel >= 2 && TraceVisible) print_trying(clause);
-  if (first_arg_clashes(clause, first_arg)) {
+  if (first_arg_clashes(clause, walked)) {
     check_env_room(clause->env_size);
     clause = clause->next;
     goto try_clause;
@@ -283,7 +274,7 @@ try_clause:  // T1
     NewEnv = fresh;
     TrailMark = mark;
     subst_alloc(clause->env_size);
-    if (!unify_head(clause->args, fresh, goal.args, goal.env)) {
+    if (!unify_head(clause->args, fresh, walked)) {
       undo_trail(mark);
       SubstStack.top = reinterpret_cast<char*>(fresh);
       clause = clause->next;
@@ -338,7 +329,7 @@ backtrack:  // B1
   if (f->frame_type == ND_CLAUSE) {  // B4
     clause = f->alternative.clause->next;
     ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
-    first_arg = goal_first_arg(clause, GoalArgs, GoalEnv);
+    walked = walk_goal_args(GoalArgs, GoalEnv);
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
@@ -358,7 +349,7 @@ reverse_step:  // V1
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
-    first_arg = goal_first_arg(clause, GoalArgs, GoalEnv);
+    walked = walk_goal_args(GoalArgs, GoalEnv);
   } else
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   LastBack = f->previous_back;

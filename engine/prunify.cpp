@@ -231,18 +231,31 @@ inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
   }
 }
 
-int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh, NODEPTR g,
-               subst_cell* ge) {
+// A head's argument (a) against the goal's, walked or not.
+inline int unify_arg(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
+                     subst_cell* xe) {
+  return a->type == PAIR ? unify_inner_list(t, a, fresh, x, xe)
+                         : unify_node(t, a, fresh, x, xe);
+}
+
+// The goal's list and first argument come walked.
+int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
+               const goal_args& goal) {
+  NODEPTR g = goal.list;
+  subst_cell* ge = goal.env;
+  if (args->type != PAIR) return unify_node(t, args, fresh, g, ge);
+  if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
+  if (!unify_arg(t, &args->value.list->head, fresh, goal.first,
+                 goal.first_env))
+    return 0;
+  args = &args->value.list->tail;
+  g = &g->value.list->tail;
   while (args->type == PAIR) {
     if (walk(g, ge) || g->type != PAIR)
       return unify_out(t, args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
-    NODEPTR a = &pa->head;
-    int result = a->type == PAIR
-                     ? unify_inner_list(t, a, fresh, &pg->head, ge)
-                     : unify_node(t, a, fresh, &pg->head, ge);
-    if (!result) return 0;
+    if (!unify_arg(t, &pa->head, fresh, &pg->head, ge)) return 0;
     args = &pa->tail;
     g = &pg->tail;
   }
@@ -251,13 +264,12 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh, NODEPTR g,
 
 }  // namespace
 
-int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
-               subst_cell* goal_env) {
+int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
   head_trail t;
   t.top = trail_top();
   t.last = reinterpret_cast<subst_cell**>(Trail.end -
                                           TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
-  int result = unify_args(t, args, fresh, goal_args, goal_env);
+  int result = unify_args(t, args, fresh, goal);
   Trail.top = reinterpret_cast<char*>(t.top);
   return result;
 }

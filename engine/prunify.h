@@ -24,7 +24,8 @@ inline subst_cell* var_cell(const node* var, subst_cell* env) {
 
 // Follows bindings from (n, env), moving n and env along: returns the
 // unbound cell reached, or null when the molecule ends at a non-variable.
-inline subst_cell* walk(NODEPTR& n, subst_cell*& env) {
+__attribute__((always_inline)) inline subst_cell* walk(NODEPTR& n,
+                                                      subst_cell*& env) {
   // Most chains are one binding long or none: those are followed without
   // counting.
   if (n->type != VAR) return nullptr;
@@ -85,8 +86,28 @@ inline subst_cell** trail_top() {
 // 1 when the molecules unify, 0 otherwise. Bindings of a failed call stay
 // until the caller undoes the trail. No occurs check.
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2);
+// A goal's argument list, walked once for every clause tried on the goal:
+// the cell the list walks to and, when that is a list cell, its first
+// element walked too (first_type VAR when it is unbound or missing).
+struct goal_args {
+  NODEPTR list;
+  subst_cell* env;
+  NODEPTR first;
+  subst_cell* first_env;
+  uint16_t first_type;
+};
+
+__attribute__((always_inline)) inline goal_args walk_goal_args(NODEPTR list,
+                                                          subst_cell* env) {
+  walk(list, env);
+  if (list->type != PAIR) return {list, env, nullptr, nullptr, VAR};
+  NODEPTR first = &list->value.list->head;
+  subst_cell* first_env = env;
+  walk(first, first_env);
+  return {list, env, first, first_env, first->type};
+}
+
 // unify of a clause head's argument list, read in the environment pushed
 // for it just now, with a goal's argument list; the same result, bindings
 // and trail.
-int unify_head(NODEPTR args, subst_cell* fresh, NODEPTR goal_args,
-               subst_cell* goal_env);
+int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);

@@ -182,4 +182,74 @@ TEST(Unify, DeepListHeadsUnifyWithinTheDepthBoundAndFailBeyond) {
   }
 }
 
+// What a unification left on the trail: each cell it bound, with the value.
+struct binding {
+  subst_cell* cell;
+  NODEPTR bound;
+  subst_cell* env;
+  bool operator==(const binding&) const = default;
+};
+
+std::vector<binding> trailed_since(subst_cell** mark) {
+  std::vector<binding> out;
+  for (subst_cell** p = mark; p < trail_top(); ++p)
+    out.push_back({*p, (*p)->bound, (*p)->env});
+  return out;
+}
+
+// The head path must give what unify gives on the two argument lists: the
+// result, and the same cells bound to the same values in the same order.
+// The goal's list is element 0 of its text, and the elements after it are
+// bound in pairs first, so that the goal's side has chains to walk.
+TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
+  struct head_case {
+    const char* goal;
+    const char* head;
+    int unifies;
+  } const table[] = {
+      {"((T L R) T (1 2) L (3))", "((H | T) L (H | R))", 1},
+      {"((T L R) T (1 2) L (3) R (9 | X))", "((H | T) L (H | R))", 0},
+      {"((a a))", "(X X)", 1},
+      {"((a b))", "(X X)", 0},
+      {"((A 1 B) B ())", "(a 1 ())", 1},
+      {"((A 1 B) B (c))", "(a 1 ())", 0},
+      {"(((f (g 1)) Y))", "((f (g X)) X)", 1},
+      {"(((X 1) X) X 1)", "((Y Y) Y)", 1},
+      {"(((X 2) X) X 1)", "((Y Y) Y)", 0},
+      {"(Args Args (1 2))", "(A B)", 1},
+      {"(Args)", "(A B)", 1},
+      {"((1 2))", "(A)", 0},
+      {"((1))", "(A B)", 0},
+      {"((\"s\" X 2.5))", "(\"s\" 1.5 Y)", 1},
+      {"((\"s\" 1.5))", "(\"t\" X)", 0},
+      {"((X Y) X Z Y Z)", "(A A)", 1},
+      {"((A (b | C)))", "(A (b c d))", 1},
+      {"((A (b c)))", "(A (b | A))", 1},
+      {"((c (b d)))", "(A (b | A))", 0},
+  };
+  for (const head_case& c : table) {
+    empty_stacks keep;
+    instance goal = read_instance(c.goal);
+    int elements = 0;
+    for (NODEPTR n = goal.list; n->type == PAIR; n = &n->value.list->tail)
+      ++elements;
+    for (int i = 1; i + 1 < elements; i += 2)
+      ASSERT_EQ(unify(goal.at(i), goal.env, goal.at(i + 1), goal.env), 1)
+          << c.goal;
+    instance head = read_instance(std::string("(") + c.head + ")");
+    subst_cell** mark = trail_top();
+    EXPECT_EQ(unify(head.at(0), head.env, goal.at(0), goal.env), c.unifies)
+        << c.head << " against " << c.goal;
+    std::vector<binding> general = trailed_since(mark);
+    undo_trail(mark);
+    EXPECT_EQ(unify_head(head.at(0), head.env,
+                         walk_goal_args(goal.at(0), goal.env)),
+              c.unifies)
+        << c.head << " against " << c.goal;
+    if (c.unifies) {
+      EXPECT_EQ(trailed_since(mark), general) << c.head;
+    }
+  }
+}
+
 }  // namespace
