@@ -166,9 +166,16 @@ static void resume_frame(control_frame* f) {
   undo_trail(TrailMark);
 }
 
+// Writes the loop's own copies of the registers back to the globals.
+#define SYNC_REGISTERS() \
+  GoalList = goals;      \
+  ParentFrame = parent;  \
+  CurrentEnv = env
+
 // Runs a port; jumps where its answer sends the loop.
 #define PORT(call)         \
   if (TraceLevel > 0) {    \
+    SYNC_REGISTERS();      \
     switch (call) {        \
       case PORT_ABORT:     \
         return LUSH_ABORT; \
@@ -181,10 +188,13 @@ static void resume_frame(control_frame* f) {
     }                      \
   }
 
-// The loop reads its registers from locals, which stay in machine
-// registers, and writes every change through to the globals at once: the
-// builtins, the ports and the overflow report read the globals, and none
-// of them changes GoalList, ParentFrame or CurrentEnv.
+// The loop keeps its registers in locals, which stay in machine registers.
+// GoalList, ParentFrame and CurrentEnv are written back when a goal is
+// called (before anything can overflow or a builtin runs), before a port,
+// and when the loop returns: the builtins, the ports and the overflow
+// report read them, and none of them changes them. NewFrame is written as
+// each frame is pushed. CandidateClause, CurrentClause, NewEnv and
+// TrailMark live in locals alone between init_query and the return.
 int16_t lush(int mode) {
   int16_t code;
   control_frame* f;
@@ -194,6 +204,8 @@ int16_t lush(int mode) {
   control_frame* const query_base = QueryBase;
   clause_record* clause = CurrentClause;  // CandidateClause, then CurrentClause
   control_frame* new_frame = NewFrame;
+  subst_cell* new_env = NewEnv;
+  subst_cell** mark = TrailMark;
   goal_view goal = {nullptr, NilNode, nullptr};
   goal_args walked = {};
   TraceNoPrompt = 0;
@@ -202,30 +214,34 @@ int16_t lush(int mode) {
 succeeded:  // A: a call has succeeded, or the query starts
   if (!is_nil(clause->body)) {
     // A2: run the body of the clause just entered
-    GoalList = goals = clause->body;
-    ParentFrame = parent = new_frame;
-    CurrentEnv = env = NewEnv;
+    goals = clause->body;
+    parent = new_frame;
+    env = new_env;
     goto call;
   }
   // A1: a fact or a builtin has succeeded
-  GoalList = goals = new_frame->goal_list;
-fact_done:  // A1 with GoalList already the cell of the goal
+  goals = new_frame->goal_list;
+fact_done:  // A1 with goals already the cell of the goal
   PORT(port_exit());
-  GoalList = goals = rest_of_goals(goals);
+  goals = rest_of_goals(goals);
   goto next_goal;
 
 body_done:  // R1: the body of ParentFrame is finished
-  GoalList = goals = parent->goal_list;
-  ParentFrame = parent = parent->parent;
+  goals = parent->goal_list;
+  parent = parent->parent;
   PORT(port_exit_body());
-  GoalList = goals = rest_of_goals(goals);
+  goals = rest_of_goals(goals);
 
 next_goal:  // R2
   if (parent != query_base && is_nil(goals)) goto body_done;
-  CurrentEnv = env = parent->env;
-  if (is_nil(goals)) return LUSH_SUCCESS;
+  env = parent->env;
+  if (is_nil(goals)) {
+    SYNC_REGISTERS();
+    return LUSH_SUCCESS;
+  }
 
 call:  // C1
+  SYNC_REGISTERS();
   if (goals->type != PAIR) {
     // A body or query whose tail is not a list: nothing further to read.
     show_message("The tail is not a list");
@@ -233,14 +249,15 @@ call:  // C1
     goto builtin_done;
   }
   goal = view_goal(goals, env);
-  note_goal(goal);
   PORT(port_call());
-  ND_builtin_next_nodeptr = nullptr;
   if (!goal.predicate) {
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  if (is_builtin_atom(goal.predicate)) goto call_builtin;
+  if (is_builtin_atom(goal.predicate)) {
+    ND_builtin_next_nodeptr = nullptr;
+    goto call_builtin;
+  }
   // C2
   clause = goal.predicate->definition.clauses;
   if (!clause && TraceLevel > 0) print_undefined(goal.predicate);
@@ -248,14 +265,12 @@ call:  // C1
   goto try_clause;
 
 resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
-  goals = GoalList;
-  parent = ParentFrame;
-  env = CurrentEnv;
   goal = {CurrentPredicate, GoalArgs, GoalEnv};
   if (is_builtin_atom(goal.predicate)) {
   call_builtin:
-    NewEnv = subst_top();
-    TrailMark = trail_top();
+    note_goal(goal);
+    new_env = subst_top();
+    mark = trail_top();
     code = goal.predicate->definition.routine();
     goto builtin_done;
   }
@@ -268,27 +283,22 @@ try_clause:  // T1
     clause = clause->next;
     goto try_clause;
   }
-  {
-    subst_cell* fresh = subst_top();
-    subst_cell** mark = trail_top();
-    NewEnv = fresh;
-    TrailMark = mark;
-    subst_alloc(clause->env_size);
-    if (!unify_head(clause->args, fresh, walked)) {
-      undo_trail(mark);
-      SubstStack.top = reinterpret_cast<char*>(fresh);
-      clause = clause->next;
-      goto try_clause;
-    }
-    ++UnificationCount;  // T5
-    CurrentClause = clause;
-    NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-    if (!clause->next && !ReverseTraceMode) {
-      push_frame(DETERMINISTIC, goals, parent, fresh, mark);
-    } else {
-      push_frame(ND_CLAUSE, goals, parent, fresh, mark)->alternative.clause =
-          clause;
-    }
+  new_env = subst_top();
+  mark = trail_top();
+  subst_alloc(clause->env_size);
+  if (!unify_head(clause->args, new_env, walked)) {
+    undo_trail(mark);
+    SubstStack.top = reinterpret_cast<char*>(new_env);
+    clause = clause->next;
+    goto try_clause;
+  }
+  ++UnificationCount;  // T5
+  NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
+  if (!clause->next && !ReverseTraceMode) {
+    push_frame(DETERMINISTIC, goals, parent, new_env, mark);
+  } else {
+    push_frame(ND_CLAUSE, goals, parent, new_env, mark)->alternative.clause =
+        clause;
   }
   goto succeeded;
 
@@ -299,9 +309,9 @@ builtin_done:  // D
     case BUILTIN_SUCCESS:
       // As after a fact: NilClause has no body, and the frame's goal list
       // is GoalList.
-      CurrentClause = clause = NilClause;
+      clause = NilClause;
       NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(DETERMINISTIC, goals, parent, NewEnv, TrailMark);
+      push_frame(DETERMINISTIC, goals, parent, new_env, mark);
       goto fact_done;
     case BUILTIN_QUIT:
       return LUSH_QUIT;
@@ -310,9 +320,9 @@ builtin_done:  // D
       reset_stacks();
       return LUSH_ABORT;
     case BUILTIN_ND_SUCCESS:
-      CurrentClause = clause = NilClause;
+      clause = NilClause;
       NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(ND_BUILTIN, goals, parent, NewEnv, TrailMark)
+      push_frame(ND_BUILTIN, goals, parent, new_env, mark)
           ->alternative.next_nodeptr = ND_builtin_next_nodeptr;
       goto succeeded;
     default:  // BUILTIN_ABORT
@@ -325,6 +335,9 @@ backtrack:  // B1
   if (!LastBack) return LUSH_FAIL;
   f = LastBack;
   resume_frame(f);
+  goals = GoalList;
+  parent = ParentFrame;
+  env = CurrentEnv;
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
     clause = f->alternative.clause->next;
@@ -346,6 +359,9 @@ reverse_step:  // V1
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
   resume_frame(f);
+  goals = GoalList;
+  parent = ParentFrame;
+  env = CurrentEnv;
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
