@@ -67,16 +67,15 @@ __attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
                                                           subst_cell* env) {
   NODEPTR goal = &goal_list->value.list->head;
   bool bound = deref_local(goal, env);
-  goal_view v = {nullptr, NilNode, env};
-  if (!bound) {
-    show_message("A variable can't be used as a predicate\n");
+  goal_view v = {nullptr, nullptr, env};
+  if (goal->type != PAIR) {
+    v.args = NilNode;
+    if (!bound)
+      show_message("A variable can't be used as a predicate\n");
+    else if (goal->type == ATOM)
+      v.predicate = goal->value.atom;
     return v;
   }
-  if (goal->type == ATOM) {
-    v.predicate = goal->value.atom;
-    return v;
-  }
-  if (goal->type != PAIR) return v;
   v.args = &goal->value.list->tail;
   NODEPTR functor = &goal->value.list->head;
   if (!deref_local(functor, env)) {
