@@ -13,13 +13,13 @@
 #include "host/prconsole.h"
 #include "host/prerror.h"
 
-// Arguments 1 and 2 as integers; false after the report of the first one
-// missing or of another type.
-static bool two_ints(int32_t* a, int32_t* b) {
-  NODEPTR first = typed_arg(1, INT);
+// Arguments 1 and 2 as integers, read with r; false after the report of
+// the first one missing or of another type.
+static bool two_ints(arg_reader& r, int32_t* a, int32_t* b) {
+  NODEPTR first = next_typed_arg(r, INT);
   if (!first) return false;
   *a = first->value.integer;
-  NODEPTR second = typed_arg(2, INT);
+  NODEPTR second = next_typed_arg(r, INT);
   if (!second) return false;
   *b = second->value.integer;
   return true;
@@ -27,10 +27,11 @@ static bool two_ints(int32_t* a, int32_t* b) {
 
 // Arguments 1 and 2 as reals, as two_ints.
 static bool two_reals(double* x, double* y) {
-  NODEPTR first = typed_arg(1, REAL);
+  arg_reader r = read_args();
+  NODEPTR first = next_typed_arg(r, REAL);
   if (!first) return false;
   *x = *first->value.real;
-  NODEPTR second = typed_arg(2, REAL);
+  NODEPTR second = next_typed_arg(r, REAL);
   if (!second) return false;
   *y = *second->value.real;
   return true;
@@ -48,31 +49,36 @@ static int32_t from_bits(uint32_t v) {
 
 int16_t bi_iplus() {
   int32_t a, b;
-  if (!two_ints(&a, &b)) return BUILTIN_ERROR;
-  return unify_arg_int(3, from_bits(bits(a) + bits(b)));
+  arg_reader r = read_args();
+  if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
+  return unify_next_int(r, from_bits(bits(a) + bits(b)));
 }
 
 int16_t bi_iminus() {
   int32_t a, b;
-  if (!two_ints(&a, &b)) return BUILTIN_ERROR;
-  return unify_arg_int(3, from_bits(bits(a) - bits(b)));
+  arg_reader r = read_args();
+  if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
+  return unify_next_int(r, from_bits(bits(a) - bits(b)));
 }
 
 int16_t bi_imult() {
   int32_t a, b;
-  if (!two_ints(&a, &b)) return BUILTIN_ERROR;
-  return unify_arg_int(3, from_bits(bits(a) * bits(b)));
+  arg_reader r = read_args();
+  if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
+  return unify_next_int(r, from_bits(bits(a) * bits(b)));
 }
 
 int16_t bi_iless() {
   int32_t a, b;
-  if (!two_ints(&a, &b)) return BUILTIN_ERROR;
+  arg_reader r = read_args();
+  if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
   return a < b ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
 
 int16_t bi_ileq() {
   int32_t a, b;
-  if (!two_ints(&a, &b)) return BUILTIN_ERROR;
+  arg_reader r = read_args();
+  if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
   return a <= b ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
 

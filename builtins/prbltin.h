@@ -18,18 +18,43 @@ constexpr int BUILTIN_COUNT = 69;
 void init_builtins();
 void register_builtin(builtin_routine routine, const char* name);
 
+// Reads the goal's arguments in order, walking its argument list once.
+struct arg_reader {
+  NODEPTR list;  // the rest of the argument list
+  subst_cell* env;
+  int number;  // of the argument read last
+};
+
+inline arg_reader read_args() {
+  return {GoalArgs, GoalEnv, 0};
+}
+
+// Moves past the next argument: the list cell holding it, or null when the
+// goal has no more.
+inline pair* skip_arg(arg_reader& r) {
+  ++r.number;
+  if (!deref_local(r.list, r.env) || r.list->type != PAIR) return nullptr;
+  pair* cell = r.list->value.list;
+  r.list = &cell->tail;
+  return cell;
+}
+
+// The next argument, dereferenced, or null when the goal has no more;
+// DerefNode and DerefEnv hold its molecule afterwards.
+inline NODEPTR next_arg(arg_reader& r) {
+  pair* cell = skip_arg(r);
+  if (!cell) return nullptr;
+  dereference(&cell->head, r.env);
+  return DerefNode;
+}
+
 // Argument n (from 1), dereferenced, or null when the goal has fewer;
 // DerefNode and DerefEnv hold its molecule afterwards.
 inline NODEPTR get_arg(int n) {
-  NODEPTR list = GoalArgs;
-  subst_cell* env = GoalEnv;
-  if (!deref_local(list, env) || list->type != PAIR) return nullptr;
-  for (int i = 1; i < n; ++i) {
-    list = &list->value.list->tail;
-    if (!deref_local(list, env) || list->type != PAIR) return nullptr;
-  }
-  dereference(&list->value.list->head, env);
-  return DerefNode;
+  arg_reader r = read_args();
+  for (int i = 1; i < n; ++i)
+    if (!skip_arg(r)) return nullptr;
+  return next_arg(r);
 }
 
 // 1 when argument 1 has the type, 0 when not, BUILTIN_ERROR when missing.
@@ -43,6 +68,12 @@ inline NODEPTR typed_arg(int n, int type) {
   NODEPTR arg = get_arg(n);
   if (arg && arg->type == type) return arg;
   return report_arg(arg, n, type);
+}
+// The next argument, which must be of the type, as typed_arg.
+inline NODEPTR next_typed_arg(arg_reader& r, int type) {
+  NODEPTR arg = next_arg(r);
+  if (arg && arg->type == type) return arg;
+  return report_arg(arg, r.number, type);
 }
 // Unifies an argument already fetched, the molecule (argument, env), with a
 // new control-stack node of the given contents: 1 or 0.
@@ -62,6 +93,15 @@ inline int16_t unify_new_node(NODEPTR argument, subst_cell* env, uint16_t type,
 inline int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
   if (!get_arg(n)) return arg_missing(n);
   return unify_new_node(DerefNode, DerefEnv, type, v);
+}
+
+// Unifies the next argument with a new control-stack integer, as
+// unify_arg_node.
+inline int16_t unify_next_int(arg_reader& r, int32_t value) {
+  if (!next_arg(r)) return arg_missing(r.number);
+  decltype(node::value) v;
+  v.integer = value;
+  return unify_new_node(DerefNode, DerefEnv, INT, v);
 }
 
 // Unify argument n with a new node holding the value, as unify_arg_node.
