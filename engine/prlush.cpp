@@ -15,7 +15,6 @@ control_frame* ParentFrame;
 subst_cell* CurrentEnv;
 NODEPTR GoalArgs;
 subst_cell* GoalEnv;
-clause_record* CandidateClause;
 clause_record* CurrentClause;
 subst_cell* NewEnv;
 subst_cell** TrailMark;
@@ -192,8 +191,9 @@ static void resume_frame(control_frame* f) {
 // called (before anything can overflow or a builtin runs), before a port,
 // and when the loop returns: the builtins, the ports and the overflow
 // report read them, and none of them changes them. NewFrame is written as
-// each frame is pushed. CandidateClause, CurrentClause, NewEnv and
-// TrailMark live in locals alone between init_query and the return.
+// each frame is pushed. The clause being tried or just entered, the new
+// environment and the trail mark live in locals alone: CurrentClause,
+// NewEnv and TrailMark give them their values for the start of a query.
 int16_t lush(int mode) {
   int16_t code;
   control_frame* f;
@@ -201,7 +201,7 @@ int16_t lush(int mode) {
   control_frame* parent = ParentFrame;
   subst_cell* env = CurrentEnv;
   control_frame* const query_base = QueryBase;
-  clause_record* clause = CurrentClause;  // CandidateClause, then CurrentClause
+  clause_record* clause = CurrentClause;  // being tried, then just entered
   control_frame* new_frame = NewFrame;
   subst_cell* new_env = NewEnv;
   subst_cell** mark = TrailMark;

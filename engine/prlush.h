@@ -5,8 +5,8 @@
 // alternatives remain), every clause use an environment on the substitution
 // stack, every binding a trail entry. Backtracking restores the three tops
 // saved in LastBack. Every cell above the substitution stack's top is
-// unbound, because NewEnv and TrailMark are taken together and lowered
-// together.
+// unbound, because a new environment and its trail mark are taken together
+// and lowered together.
 #pragma once
 #include <cstdint>
 
@@ -24,10 +24,11 @@ extern control_frame* ParentFrame;  // frame whose body is running
 extern subst_cell* CurrentEnv;      // environment of that body
 extern NODEPTR GoalArgs;            // argument list of the current goal
 extern subst_cell* GoalEnv;         // environment of the current goal
-extern clause_record* CandidateClause;
+// The query's clause, environment and trail mark, which init_query sets
+// for lush to start from; lush keeps its own copies as it runs.
 extern clause_record* CurrentClause;
-extern subst_cell* NewEnv;          // substitution top at the try or call
-extern subst_cell** TrailMark;      // trail top taken with NewEnv
+extern subst_cell* NewEnv;
+extern subst_cell** TrailMark;
 extern control_frame* NewFrame;     // frame most recently pushed
 extern control_frame* LastBack;     // newest choice frame, or null
 extern control_frame* QueryBase;    // the query's own frame
