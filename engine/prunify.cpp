@@ -217,11 +217,13 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
                             NODEPTR x, subst_cell* xe) {
   for (;;) {
-    if (subst_cell* xc = walk(x, xe)) {
-      bind_head(t, xc, a, fresh);  // the goal's variable takes the list
-      return 1;
+    if (x->type != PAIR) {
+      if (subst_cell* xc = walk(x, xe)) {
+        bind_head(t, xc, a, fresh);  // the goal's variable takes the list
+        return 1;
+      }
+      if (x->type != PAIR) return 0;
     }
-    if (x->type != PAIR) return 0;
     pair* pa = a->value.list;
     pair* px = x->value.list;
     if (!unify_node(t, &pa->head, fresh, &px->head, xe)) return 0;
@@ -251,7 +253,7 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
   args = &args->value.list->tail;
   g = &g->value.list->tail;
   while (args->type == PAIR) {
-    if (walk(g, ge) || g->type != PAIR)
+    if (g->type != PAIR && (walk(g, ge) || g->type != PAIR))
       return unify_out(t, args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
