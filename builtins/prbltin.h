@@ -64,16 +64,16 @@ int16_t arg1_is_type(int type);
 NODEPTR report_arg(NODEPTR arg, int n, int type);
 // Argument n, which must be of the type; null after the missing-argument or
 // wrong-type report (the routine then returns BUILTIN_ERROR).
+inline NODEPTR of_type(NODEPTR arg, int n, int type) {
+  return arg && arg->type == type ? arg : report_arg(arg, n, type);
+}
 inline NODEPTR typed_arg(int n, int type) {
-  NODEPTR arg = get_arg(n);
-  if (arg && arg->type == type) return arg;
-  return report_arg(arg, n, type);
+  return of_type(get_arg(n), n, type);
 }
 // The next argument, which must be of the type, as typed_arg.
 inline NODEPTR next_typed_arg(arg_reader& r, int type) {
   NODEPTR arg = next_arg(r);
-  if (arg && arg->type == type) return arg;
-  return report_arg(arg, r.number, type);
+  return of_type(arg, r.number, type);
 }
 // Unifies an argument already fetched, the molecule (argument, env), with a
 // new control-stack node of the given contents: 1 or 0.
@@ -95,20 +95,22 @@ inline int16_t unify_arg_node(int n, uint16_t type, decltype(node::value) v) {
   return unify_new_node(DerefNode, DerefEnv, type, v);
 }
 
+inline decltype(node::value) int_value(int32_t value) {
+  decltype(node::value) v;
+  v.integer = value;
+  return v;
+}
+
 // Unifies the next argument with a new control-stack integer, as
 // unify_arg_node.
 inline int16_t unify_next_int(arg_reader& r, int32_t value) {
   if (!next_arg(r)) return arg_missing(r.number);
-  decltype(node::value) v;
-  v.integer = value;
-  return unify_new_node(DerefNode, DerefEnv, INT, v);
+  return unify_new_node(DerefNode, DerefEnv, INT, int_value(value));
 }
 
 // Unify argument n with a new node holding the value, as unify_arg_node.
 inline int16_t unify_arg_int(int n, int32_t value) {
-  decltype(node::value) v;
-  v.integer = value;
-  return unify_arg_node(n, INT, v);
+  return unify_arg_node(n, INT, int_value(value));
 }
 int16_t unify_arg_real(int n, double value);
 int16_t unify_arg_clause(int n, clause_record* c);

@@ -98,8 +98,7 @@ static inline void note_goal(const goal_view& v) {
 
 atom_entry* goal_predicate() {
   goal_view v = view_goal(GoalList, CurrentEnv);
-  GoalArgs = v.args;
-  GoalEnv = v.env;
+  note_goal(v);
   return v.predicate;
 }
 
@@ -157,7 +156,10 @@ static void resume_frame(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
   GoalList = f->goal_list;
-  CurrentPredicate = GoalList->type == PAIR ? goal_predicate() : nullptr;
+  if (GoalList->type == PAIR)
+    goal_predicate();
+  else
+    CurrentPredicate = nullptr;
   ControlStack.top = reinterpret_cast<char*>(f);
   SubstStack.top = reinterpret_cast<char*>(f->env);
   TrailMark = f->trail_mark;

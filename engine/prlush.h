@@ -38,8 +38,9 @@ extern uint32_t UnificationCount;   // successful head unifications
 // Mode 1 starts the query init_query prepared; any other mode backtracks
 // for the next solution.
 int16_t lush(int mode);
-// The predicate of the goal at GoalList, setting GoalArgs and GoalEnv; null
-// (after a message for a variable or non-atom functor) when it has none.
+// The predicate of the goal at GoalList, setting CurrentPredicate, GoalArgs
+// and GoalEnv; null (after a message for a variable or non-atom functor)
+// when it has none.
 atom_entry* goal_predicate();
 // Drops the choice frames at or above both ParentFrame and QueryBase.
 void cut_alternatives();
