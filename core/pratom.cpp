@@ -34,6 +34,7 @@ atom_entry* new_atom(const char* name, int kind) {
   e->next = nullptr;
   e->definition.clauses = nullptr;
   e->listed = false;
+  e->list_skip = 0;
   return e;
 }
 

@@ -87,6 +87,9 @@ struct atom_entry {
     builtin_routine routine;  // builtin atom
   } definition;
   bool listed;  // has an entry in PredicateList
+  // User atom: how many clauses at the start of the chain a goal whose
+  // first argument is a list cell passes over untried (see index_clauses).
+  uint8_t list_skip;
 };
 
 struct clause_record {

@@ -49,6 +49,7 @@ void add_clause_last(clause_record* c, atom_entry* atom) {
   clause_record** link = &atom->definition.clauses;
   while (*link) link = &(*link)->next;
   *link = c;
+  index_clauses(atom);
 }
 
 // Divides a clause into head and body: a list starting with an atom is a

@@ -206,6 +206,7 @@ bool assert_first(int kind, NODEPTR term, subst_cell* env) {
   register_predicate(predicate);
   c->next = predicate->definition.clauses;
   predicate->definition.clauses = c;
+  index_clauses(predicate);
   return true;
 }
 
@@ -227,6 +228,7 @@ bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n) {
   if (!before) return false;
   c->next = before->next;
   before->next = c;
+  index_clauses(atom);
   return true;
 }
 
@@ -236,5 +238,6 @@ bool remove_clause_from(atom_entry* atom, clause_record* c) {
     link = &(*link)->next;
   if (!*link) return false;
   *link = c->next;
+  index_clauses(atom);
   return true;
 }

@@ -265,3 +265,41 @@ TEST_F(CopyTest, ClauseReferencesAndBadShapesAreRefused) {
 }
 
 }  // namespace
+
+// The clauses a goal with a list as first argument passes over untried
+// follow every change of the chain: only permanent clauses with a constant
+// first argument count, and only before a clause whose environment is as
+// large as each of theirs.
+TEST_F(CopyTest, ListSkipFollowsEveryChangeOfTheChain) {
+  atom_entry* p = intern_atom("skip_chain");
+  auto add = [](bool first, int kind, const char* text) {
+    NODEPTR term = parse(text, CONTROL_ZONE);
+    subst_cell* env = new_env(VarCount);
+    return first ? assert_first(kind, term, env) : assert_last(kind, term, env);
+  };
+  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
+  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
+  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
+  EXPECT_EQ(p->list_skip, 1);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
+  EXPECT_EQ(p->list_skip, 2);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
+  EXPECT_EQ(p->list_skip, 0);
+  clause_record* var_first = p->definition.clauses;
+  ASSERT_TRUE(remove_clause_from(p, var_first));
+  EXPECT_EQ(p->list_skip, 2);
+  // A constant clause with a larger environment than the list clause's.
+  clause_record* wide =
+      clause_from_term(HEAP_ZONE, parse("(skip_chain b A B C D E)", CONTROL_ZONE),
+                       new_env(VarCount), &p);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_TRUE(insert_clause_at(wide, p, 2));
+  EXPECT_EQ(p->list_skip, 0);
+  ASSERT_TRUE(remove_clause_from(p, wide));
+  EXPECT_EQ(p->list_skip, 2);
+  // A temporary constant clause stops the count until it is dropped.
+  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
+  EXPECT_EQ(p->list_skip, 0);
+  remove_temp_clauses();
+  EXPECT_EQ(p->list_skip, 2);
+}

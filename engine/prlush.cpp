@@ -136,6 +136,15 @@ static inline bool first_arg_clashes(const clause_record* c,
   }
 }
 
+// The clause a goal whose first argument is a list cell tries first: the
+// chain less the clauses index_clauses counted, whose tries would fail at
+// once and print nothing below trace level 2.
+static inline clause_record* pass_constant_clauses(clause_record* c,
+                                                   uint8_t count) {
+  for (; count > 0; --count) c = c->next;
+  return c;
+}
+
 // A skipped try must overflow where the environment push would have.
 static inline void check_env_room(uint16_t env_size) {
   if (uint32_t{env_size} * NATIVE_FACTOR >=
@@ -263,6 +272,8 @@ call:  // C1
   clause = goal.predicate->definition.clauses;
   if (!clause && TraceLevel > 0) print_undefined(goal.predicate);
   walked = walk_goal_args(goal.args, goal.env);
+  if (walked.first_type == PAIR && TraceLevel < 2)
+    clause = pass_constant_clauses(clause, goal.predicate->list_skip);
   goto try_clause;
 
 resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
