@@ -92,7 +92,7 @@ clause_record* alloc_clause(int kind);
 predicate_entry* alloc_predicate_entry();
 
 // The control stack, bump-allocated on the hot path.
-inline void* control_alloc(uint32_t size) {
+__attribute__((always_inline)) inline void* control_alloc(uint32_t size) {
   uint32_t native = charged(size) * NATIVE_FACTOR;
   char* block = ControlStack.top;
   if (native >= static_cast<uintptr_t>(ControlStack.end - block))

@@ -182,8 +182,8 @@ static void resume_frame(control_frame* f) {
   CurrentEnv = env
 
 // Runs a port; jumps where its answer sends the loop.
-#define PORT(call)         \
-  if (TraceLevel > 0) {    \
+#define PORT(call)                   \
+  if (TRACED && TraceLevel > 0) {    \
     SYNC_REGISTERS();      \
     switch (call) {        \
       case PORT_ABORT:     \
@@ -197,6 +197,24 @@ static void resume_frame(control_frame* f) {
     }                      \
   }
 
+// How run_loop starts: the query init_query prepared, backtracking for the
+// next solution, or the end of a builtin's call (with PendingCode) when an
+// untraced loop has handed the rest of the query to a traced one.
+enum loop_entry : int {
+  START_QUERY = 1,
+  NEXT_SOLUTION = 0,
+  BUILTIN_RETURNED = 2,
+};
+// What run_loop<false> returns when a builtin has turned tracing on.
+constexpr int16_t LUSH_TRACING = 0;
+static int16_t PendingCode;
+
+// The loop comes in two copies: run_loop<true> visits the ports and shows
+// clause tries as the trace settings ask; run_loop<false> runs while the
+// trace is off and reverse mode unset, and tests neither. Only a builtin
+// can change them while it runs: after one does, it hands over to
+// run_loop<true>.
+//
 // The loop keeps its registers in locals, which stay in machine registers.
 // GoalList, ParentFrame and CurrentEnv are written back when a goal is
 // called (before anything can overflow or a builtin runs), before a port,
@@ -205,7 +223,8 @@ static void resume_frame(control_frame* f) {
 // each frame is pushed. The clause being tried or just entered, the new
 // environment and the trail mark live in locals alone: CurrentClause,
 // NewEnv and TrailMark give them their values for the start of a query.
-int16_t lush(int mode) {
+template <bool TRACED>
+static int16_t run_loop(int entry) {
   int16_t code;
   control_frame* f;
   NODEPTR goals = GoalList;
@@ -218,8 +237,11 @@ int16_t lush(int mode) {
   subst_cell** mark = TrailMark;
   goal_view goal = {nullptr, NilNode, nullptr};
   goal_args walked = {};
-  TraceNoPrompt = 0;
-  if (mode != 1) goto backtrack;
+  if (entry == BUILTIN_RETURNED) {
+    code = PendingCode;
+    goto builtin_done;
+  }
+  if (entry != START_QUERY) goto backtrack;
 
 succeeded:  // A: a call has succeeded, or the query starts
   if (!is_nil(clause->body)) {
@@ -270,9 +292,9 @@ call:  // C1
   }
   // C2
   clause = goal.predicate->definition.clauses;
-  if (!clause && TraceLevel > 0) print_undefined(goal.predicate);
+  if (TRACED && !clause && TraceLevel > 0) print_undefined(goal.predicate);
   walked = walk_goal_args(goal.args, goal.env);
-  if (walked.first_type == PAIR && TraceLevel < 2)
+  if (walked.first_type == PAIR && (!TRACED || TraceLevel < 2))
     clause = pass_constant_clauses(clause, goal.predicate->list_skip);
   goto try_clause;
 
@@ -289,7 +311,7 @@ resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
 
 try_clause:  // T1
   if (!clause || !clause_alive(clause)) goto backtrack;
-  if (TraceLevel >= 2 && TraceVisible) print_trying(clause);
+  if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
   if (first_arg_clashes(clause, walked)) {
     check_env_room(clause->env_size);
     clause = clause->next;
@@ -306,7 +328,7 @@ try_clause:  // T1
   }
   ++UnificationCount;  // T5
   NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-  if (!clause->next && !ReverseTraceMode) {
+  if (!clause->next && (!TRACED || !ReverseTraceMode)) {
     push_frame(DETERMINISTIC, goals, parent, new_env, mark);
   } else {
     push_frame(ND_CLAUSE, goals, parent, new_env, mark)->alternative.clause =
@@ -315,6 +337,12 @@ try_clause:  // T1
   goto succeeded;
 
 builtin_done:  // D
+  if (!TRACED && (TraceLevel > 0 || ReverseTraceMode)) {
+    PendingCode = code;
+    NewEnv = new_env;
+    TrailMark = mark;
+    return LUSH_TRACING;
+  }
   switch (code) {
     case BUILTIN_FAIL:
       goto backtrack;
@@ -343,7 +371,7 @@ builtin_done:  // D
   }
 
 backtrack:  // B1
-  if (TraceLevel > 0) port_fail();
+  if (TRACED && TraceLevel > 0) port_fail();
   if (!LastBack) return LUSH_FAIL;
   f = LastBack;
   resume_frame(f);
@@ -385,6 +413,18 @@ reverse_step:  // V1
   goto resume;
 }
 #undef PORT
+
+int16_t lush(int mode) {
+  TraceNoPrompt = 0;
+  int entry = mode == 1 ? START_QUERY : NEXT_SOLUTION;
+  for (;;) {
+    int16_t result = TraceLevel > 0 || ReverseTraceMode
+                         ? run_loop<true>(entry)
+                         : run_loop<false>(entry);
+    if (result != LUSH_TRACING) return result;
+    entry = BUILTIN_RETURNED;
+  }
+}
 
 int read_query(pr_stream* stream) {
   pr_stream* saved = CurrentInput;
