@@ -123,17 +123,11 @@ void reset_stacks() {
 static inline bool first_arg_clashes(const clause_record* c,
                                      const goal_args& goal) {
   uint16_t type = c->first_type;
-  if (type == VAR || goal.first_type == VAR) return false;
-  if (type != goal.first_type) return true;
+  if (type != goal.first_type) return type != VAR && goal.first_type != VAR;
   const node& own = c->args->value.list->head;
-  switch (type) {
-    case ATOM:
-      return own.value.atom != goal.first->value.atom;
-    case INT:
-      return own.value.integer != goal.first->value.integer;
-    default:
-      return false;
-  }
+  if (type == ATOM) return own.value.atom != goal.first->value.atom;
+  if (type == INT) return own.value.integer != goal.first->value.integer;
+  return false;
 }
 
 // The clause a goal whose first argument is a list cell tries first: the
