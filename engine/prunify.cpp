@@ -261,6 +261,9 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
     args = &pa->tail;
     g = &pg->tail;
   }
+  // Most often both lists end here, with the empty list.
+  if (args->type == ATOM && g->type == ATOM)
+    return args->value.atom == g->value.atom;
   return unify_node(t, args, fresh, g, ge);
 }
 
