@@ -31,8 +31,8 @@ struct temp_arena {
 };
 
 struct temp_zone {
-  uint32_t size;  // charged size
-  uint32_t used;  // charged bytes in use
+  uint32_t size;       // charged size
+  uint32_t used;       // charged bytes in use
   temp_arena nodes;    // nodes and pairs: every slot always holds a node
   temp_arena clauses;  // clause records
   temp_arena bytes;    // characters and reals; its last byte is always 0
@@ -101,12 +101,16 @@ __attribute__((always_inline)) inline void* control_alloc(uint32_t size) {
   return block;
 }
 
+// True when no further trail entry fits.
+inline bool trail_full() {
+  return static_cast<uintptr_t>(Trail.end - Trail.top) <
+         TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
+}
+
 // A new trail entry; the caller stores the cell it has just bound.
 inline subst_cell** trail_alloc() {
+  if (trail_full()) stack_overflow("trail");
   char* entry = Trail.top;
-  if (static_cast<uintptr_t>(Trail.end - entry) <
-      TRAIL_ENTRY_SIZE * NATIVE_FACTOR)
-    stack_overflow("trail");
   Trail.top = entry + TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
   return reinterpret_cast<subst_cell**>(entry);
 }
@@ -124,7 +128,8 @@ inline subst_cell* subst_alloc(uint16_t env_size) {
 
 // The number of an environment: cells between the stack base and it.
 inline int32_t env_index(const subst_cell* env) {
-  return static_cast<int32_t>(env - reinterpret_cast<subst_cell*>(SubstStack.base));
+  return static_cast<int32_t>(env -
+                              reinterpret_cast<subst_cell*>(SubstStack.base));
 }
 
 // True when base <= ref < end of the zone.
@@ -165,10 +170,10 @@ void remove_temp_clauses();
 void init_records();
 
 // The permanent records made at start-up.
-extern atom_entry* NilAtom;        // the empty list "()"
-extern NODEPTR NilNode;            // ATOM node of NilAtom
-extern clause_record* NilClause;   // head and body NilNode
-extern NODEPTR AnswerVarNode;      // VAR node the answer printer aims
+extern atom_entry* NilAtom;       // the empty list "()"
+extern NODEPTR NilNode;           // ATOM node of NilAtom
+extern clause_record* NilClause;  // head and body NilNode
+extern NODEPTR AnswerVarNode;     // VAR node the answer printer aims
 // User predicates in the order they got their first clause.
 extern predicate_entry* PredicateList;
 extern predicate_entry* PredicateListLast;

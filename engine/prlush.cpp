@@ -36,8 +36,8 @@ static subst_cell* subst_top() {
 // the body of parent, with the substitution and trail tops taken at the
 // call.
 __attribute__((always_inline)) inline control_frame* push_frame(
-    uint16_t type, NODEPTR goal_list, control_frame* parent,
-    subst_cell* env, subst_cell** trail_mark) {
+    uint16_t type, NODEPTR goal_list, control_frame* parent, subst_cell* env,
+    subst_cell** trail_mark) {
   bool choice = type != DETERMINISTIC;
   auto* f = static_cast<control_frame*>(
       control_alloc(choice ? CHOICE_FRAME_SIZE : DETERMINISTIC_FRAME_SIZE));
@@ -135,15 +135,22 @@ static inline bool first_arg_clashes(const clause_record* c,
 // once and print nothing below trace level 2.
 static inline clause_record* pass_constant_clauses(clause_record* c,
                                                    uint8_t count) {
-  for (; count > 0; --count) c = c->next;
+  for (; count > 0; --count)
+    c = c->next;
   return c;
 }
 
-// A skipped try must overflow where the environment push would have.
-static inline void check_env_room(uint16_t env_size) {
-  if (uint32_t{env_size} * NATIVE_FACTOR >=
-      static_cast<uintptr_t>(SubstStack.end - SubstStack.top))
-    stack_overflow("substitution stack");
+// Room for an environment of env_size charged bytes. A skipped try
+// overflows where the environment push would have.
+static inline bool env_room(uint16_t env_size) {
+  return uint32_t{env_size} * NATIVE_FACTOR <
+         static_cast<uintptr_t>(SubstStack.end - SubstStack.top);
+}
+
+// Room for a frame of `size` charged bytes, as control_alloc asks.
+static inline bool frame_room(uint32_t size) {
+  return charged(size) * NATIVE_FACTOR <
+         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
 }
 
 // The goal list after its first goal. A cell that is no longer a list cell
@@ -170,25 +177,37 @@ static void resume_frame(control_frame* f) {
 }
 
 // Writes the loop's own copies of the registers back to the globals.
-#define SYNC_REGISTERS() \
-  GoalList = goals;      \
-  ParentFrame = parent;  \
-  CurrentEnv = env
+#define SYNC_REGISTERS()             \
+  do {                               \
+    GoalList = goals;                \
+    ParentFrame = parent;            \
+    CurrentEnv = parent->env;        \
+    NewFrame = new_frame;            \
+    UnificationCount = unifications; \
+  } while (0)
+
+// Reports an overflow found by the loop itself, with the registers as the
+// listing of ancestors reads them.
+#define OVERFLOW(zone_name)    \
+  do {                         \
+    SYNC_REGISTERS();          \
+    stack_overflow(zone_name); \
+  } while (0)
 
 // Runs a port; jumps where its answer sends the loop.
-#define PORT(call)                   \
-  if (TRACED && TraceLevel > 0) {    \
-    SYNC_REGISTERS();      \
-    switch (call) {        \
-      case PORT_ABORT:     \
-        return LUSH_ABORT; \
-      case PORT_BACKTRACK: \
-        goto backtrack;    \
-      case PORT_REVERSE:   \
-        goto reverse_step; \
-      default:             \
-        break;             \
-    }                      \
+#define PORT(call)                \
+  if (TRACED && TraceLevel > 0) { \
+    SYNC_REGISTERS();             \
+    switch (call) {               \
+      case PORT_ABORT:            \
+        return LUSH_ABORT;        \
+      case PORT_BACKTRACK:        \
+        goto backtrack;           \
+      case PORT_REVERSE:          \
+        goto reverse_step;        \
+      default:                    \
+        break;                    \
+    }                             \
   }
 
 // How run_loop starts: the query init_query prepared, backtracking for the
@@ -210,11 +229,12 @@ static int16_t PendingCode;
 // run_loop<true>.
 //
 // The loop keeps its registers in locals, which stay in machine registers.
-// GoalList, ParentFrame and CurrentEnv are written back when a goal is
-// called (before anything can overflow or a builtin runs), before a port,
-// and when the loop returns: the builtins, the ports and the overflow
-// report read them, and none of them changes them. NewFrame is written as
-// each frame is pushed. The clause being tried or just entered, the new
+// GoalList, ParentFrame, CurrentEnv, NewFrame and UnificationCount are
+// written back only where something else reads them: before a builtin
+// runs, before a port (the traced loop also at every call), before an
+// overflow found by the loop is reported, and when the loop returns. The
+// builtins, the ports and the overflow report read them, and none of them
+// changes them. The clause being tried or just entered, the new
 // environment and the trail mark live in locals alone: CurrentClause,
 // NewEnv and TrailMark give them their values for the start of a query.
 template <bool TRACED>
@@ -231,6 +251,7 @@ static int16_t run_loop(int entry) {
   subst_cell** mark = TrailMark;
   goal_view goal = {nullptr, NilNode, nullptr};
   goal_args walked = {};
+  uint32_t unifications = UnificationCount;
   if (entry == BUILTIN_RETURNED) {
     code = PendingCode;
     goto builtin_done;
@@ -267,7 +288,7 @@ next_goal:  // R2
   }
 
 call:  // C1
-  SYNC_REGISTERS();
+  if (TRACED) SYNC_REGISTERS();
   if (goals->type != PAIR) {
     // A body or query whose tail is not a list: nothing further to read.
     show_message("The tail is not a list");
@@ -296,6 +317,7 @@ resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
   goal = {CurrentPredicate, GoalArgs, GoalEnv};
   if (is_builtin_atom(goal.predicate)) {
   call_builtin:
+    SYNC_REGISTERS();
     note_goal(goal);
     new_env = subst_top();
     mark = trail_top();
@@ -306,25 +328,30 @@ resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
 try_clause:  // T1
   if (!clause || !clause_alive(clause)) goto backtrack;
   if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
+  if (!env_room(clause->env_size)) OVERFLOW("substitution stack");
   if (first_arg_clashes(clause, walked)) {
-    check_env_room(clause->env_size);
     clause = clause->next;
     goto try_clause;
   }
   new_env = subst_top();
   mark = trail_top();
   subst_alloc(clause->env_size);
-  if (!unify_head(clause->args, new_env, walked)) {
+  if (int unified = unify_head(clause->args, new_env, walked); unified != 1) {
+    if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");
     undo_trail(mark);
     SubstStack.top = reinterpret_cast<char*>(new_env);
     clause = clause->next;
     goto try_clause;
   }
-  ++UnificationCount;  // T5
-  NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
+  ++unifications;  // T5
+  // The frame about to be pushed is the newest already for an overflow
+  // report.
+  new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
   if (!clause->next && (!TRACED || !ReverseTraceMode)) {
+    if (!frame_room(DETERMINISTIC_FRAME_SIZE)) OVERFLOW("control stack");
     push_frame(DETERMINISTIC, goals, parent, new_env, mark);
   } else {
+    if (!frame_room(CHOICE_FRAME_SIZE)) OVERFLOW("control stack");
     push_frame(ND_CLAUSE, goals, parent, new_env, mark)->alternative.clause =
         clause;
   }
@@ -335,6 +362,7 @@ builtin_done:  // D
     PendingCode = code;
     NewEnv = new_env;
     TrailMark = mark;
+    SYNC_REGISTERS();
     return LUSH_TRACING;
   }
   switch (code) {
@@ -348,6 +376,7 @@ builtin_done:  // D
       push_frame(DETERMINISTIC, goals, parent, new_env, mark);
       goto fact_done;
     case BUILTIN_QUIT:
+      SYNC_REGISTERS();
       return LUSH_QUIT;
     case BUILTIN_ERROR:
       print_ancestors(NewFrame);
@@ -360,13 +389,17 @@ builtin_done:  // D
           ->alternative.next_nodeptr = ND_builtin_next_nodeptr;
       goto succeeded;
     default:  // BUILTIN_ABORT
+      SYNC_REGISTERS();
       reset_stacks();
       return LUSH_ABORT;
   }
 
 backtrack:  // B1
   if (TRACED && TraceLevel > 0) port_fail();
-  if (!LastBack) return LUSH_FAIL;
+  if (!LastBack) {
+    SYNC_REGISTERS();
+    return LUSH_FAIL;
+  }
   f = LastBack;
   resume_frame(f);
   goals = GoalList;
@@ -386,6 +419,7 @@ backtrack:  // B1
   goto resume;
 
 stale_goal:  // the frame's goal was in a dropped temporary clause
+  SYNC_REGISTERS();
   reset_stacks();
   return LUSH_ABORT;
 

@@ -22,25 +22,29 @@ struct pending_tails {
 };
 static pending_tails Pending[MAX_TERM_DEPTH];
 
-static inline void bind_cell(subst_cell* cell, NODEPTR value, subst_cell* env) {
+// Binds the cell and trails it. Within a head (IN_HEAD) a full trail is
+// not reported here: the binding stays, the trail is left full and false
+// comes back, for the resolution loop to report the overflow.
+template <bool IN_HEAD>
+static inline bool bind_cell(subst_cell* cell, NODEPTR value, subst_cell* env) {
   cell->env = env;
   cell->bound = value;
+  if (IN_HEAD && trail_full()) return false;
   *trail_alloc() = cell;
+  return true;
 }
 
 // Two walked molecules of which at least one is an unbound variable: of two
 // unbound variables, the one in the newer (higher) environment is bound to
 // the other; within one environment the second is bound to the first.
-static inline void bind_either(subst_cell* c1, NODEPTR n1, subst_cell* e1,
+template <bool IN_HEAD>
+static inline bool bind_either(subst_cell* c1, NODEPTR n1, subst_cell* e1,
                                subst_cell* c2, NODEPTR n2, subst_cell* e2) {
-  if (!c2)
-    bind_cell(c1, n2, e2);
-  else if (!c1)
-    bind_cell(c2, n1, e1);
-  else if (e2 < e1)
-    bind_cell(c1, n2, e2);
-  else if (c1 != c2)
-    bind_cell(c2, n1, e1);
+  if (!c2) return bind_cell<IN_HEAD>(c1, n2, e2);
+  if (!c1) return bind_cell<IN_HEAD>(c2, n1, e1);
+  if (e2 < e1) return bind_cell<IN_HEAD>(c1, n2, e2);
+  if (c1 != c2) return bind_cell<IN_HEAD>(c2, n1, e1);
+  return true;
 }
 
 // Two walked non-variables that are not both lists.
@@ -66,14 +70,16 @@ static inline int same_constant(NODEPTR n1, NODEPTR n2) {
   }
 }
 
-int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
+// unify, and within a head (IN_HEAD) HEAD_TRAIL_FULL at a full trail.
+template <bool IN_HEAD>
+static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
   int waiting = 0;
   uint32_t steps = 0;
   for (;;) {
     subst_cell* c1 = walk(n1, e1);
     subst_cell* c2 = walk(n2, e2);
     if (c1 || c2) {
-      bind_either(c1, n1, e1, c2, n2, e2);
+      if (!bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2)) return HEAD_TRAIL_FULL;
     } else if (n1->type != PAIR || n2->type != PAIR) {
       if (!same_constant(n1, n2)) return 0;
     } else if (n1 == n2 && e1 == e2) {
@@ -99,7 +105,8 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
         c1 = walk(h1, he1);
         c2 = walk(h2, he2);
         if (c1 || c2) {
-          bind_either(c1, h1, he1, c2, h2, he2);
+          if (!bind_either<IN_HEAD>(c1, h1, he1, c2, h2, he2))
+            return HEAD_TRAIL_FULL;
         } else if (h1->type == PAIR && h2->type == PAIR) {
           if (waiting >= MAX_TERM_DEPTH) return 0;
           Pending[waiting++] = {&p1->tail, e1, &p2->tail, e2};
@@ -116,10 +123,12 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
         c1 = walk(n1, e1);
         c2 = walk(n2, e2);
         if (c1 || c2 || n1->type != PAIR || n2->type != PAIR) {
-          if (c1 || c2)
-            bind_either(c1, n1, e1, c2, n2, e2);
-          else if (!same_constant(n1, n2))
+          if (c1 || c2) {
+            if (!bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2))
+              return HEAD_TRAIL_FULL;
+          } else if (!same_constant(n1, n2)) {
             return 0;
+          }
           n1 = nullptr;  // these tails are done
           break;
         }
@@ -144,15 +153,21 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
   }
 }
 
+int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
+  return unify_terms<false>(n1, e1, n2, e2);
+}
+
 // Clause heads. A head's variables live in the environment pushed for it
 // just now, above every other, so a first occurrence is bound to the goal's
 // term as it stands (the goal's side never leads to an unbound cell of that
 // environment), and a constant needs only the goal's side walked. The
 // argument list and the lists directly inside it are walked here; anything
-// deeper, a variable met again, a string or a real goes to unify. Bindings,
-// their direction and their order are those of unify on the two argument
-// lists. The trail top stays in a register while the head is walked, and
-// is handed back to Trail around each call of unify.
+// deeper, a variable met again, a string or a real goes to unify_terms.
+// Bindings, their direction and their order are those of unify on the two
+// argument lists. The trail top stays in a register while the head is
+// walked, and is handed back to Trail around each call of unify_terms.
+// Every step returns 0 (no match), 1 (matched so far) or HEAD_TRAIL_FULL,
+// which ends the walk at once.
 namespace {
 
 struct head_trail {
@@ -160,31 +175,25 @@ struct head_trail {
   subst_cell** last;  // the last entry that fits
 };
 
-inline void trail_cell(head_trail& t, subst_cell* cell) {
-  if (t.top > t.last) {
-    Trail.top = reinterpret_cast<char*>(t.top);
-    stack_overflow("trail");
-  }
-  *t.top++ = cell;
-}
-
-inline void bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
-                      subst_cell* env) {
+inline int bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
+                     subst_cell* env) {
   cell->env = env;
   cell->bound = value;
-  trail_cell(t, cell);
+  if (t.top > t.last) return HEAD_TRAIL_FULL;
+  *t.top++ = cell;
+  return 1;
 }
 
 inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
                      subst_cell* xe) {
   Trail.top = reinterpret_cast<char*>(t.top);
-  int result = unify(a, fresh, x, xe);
+  int result = unify_terms<true>(a, fresh, x, xe);
   t.top = reinterpret_cast<subst_cell**>(Trail.top);
   return result;
 }
 
 // A skeleton leaf: a variable's first occurrence or an atom or integer;
-// anything else goes to unify.
+// anything else goes to unify_terms.
 inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
                       subst_cell* xe) {
   switch (a->type) {
@@ -192,20 +201,13 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
       subst_cell* cell = var_cell(a, fresh);
       if (cell->bound) break;
       walk(x, xe);
-      bind_head(t, cell, x, xe);
-      return 1;
+      return bind_head(t, cell, x, xe);
     }
     case ATOM:
-      if (subst_cell* xc = walk(x, xe)) {
-        bind_head(t, xc, a, fresh);
-        return 1;
-      }
+      if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
       return x->type == ATOM && x->value.atom == a->value.atom;
     case INT:
-      if (subst_cell* xc = walk(x, xe)) {
-        bind_head(t, xc, a, fresh);
-        return 1;
-      }
+      if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
       return x->type == INT && x->value.integer == a->value.integer;
     default:
       break;
@@ -213,20 +215,19 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   return unify_out(t, a, fresh, x, xe);
 }
 
-// A skeleton list whose elements are leaves or go to unify.
+// A skeleton list whose elements are leaves or go to unify_terms.
 inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
                             NODEPTR x, subst_cell* xe) {
   for (;;) {
     if (x->type != PAIR) {
-      if (subst_cell* xc = walk(x, xe)) {
-        bind_head(t, xc, a, fresh);  // the goal's variable takes the list
-        return 1;
-      }
+      // the goal's variable takes the list
+      if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
       if (x->type != PAIR) return 0;
     }
     pair* pa = a->value.list;
     pair* px = x->value.list;
-    if (!unify_node(t, &pa->head, fresh, &px->head, xe)) return 0;
+    if (int r = unify_node(t, &pa->head, fresh, &px->head, xe); r != 1)
+      return r;
     a = &pa->tail;
     x = &px->tail;
     if (a->type != PAIR) return unify_node(t, a, fresh, x, xe);
@@ -247,9 +248,10 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
   subst_cell* ge = goal.env;
   if (args->type != PAIR) return unify_node(t, args, fresh, g, ge);
   if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
-  if (!unify_arg(t, &args->value.list->head, fresh, goal.first,
-                 goal.first_env))
-    return 0;
+  if (int r = unify_arg(t, &args->value.list->head, fresh, goal.first,
+                        goal.first_env);
+      r != 1)
+    return r;
   args = &args->value.list->tail;
   g = &g->value.list->tail;
   while (args->type == PAIR) {
@@ -257,7 +259,7 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
       return unify_out(t, args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
-    if (!unify_arg(t, &pa->head, fresh, &pg->head, ge)) return 0;
+    if (int r = unify_arg(t, &pa->head, fresh, &pg->head, ge); r != 1) return r;
     args = &pa->tail;
     g = &pg->tail;
   }

@@ -25,7 +25,7 @@ inline subst_cell* var_cell(const node* var, subst_cell* env) {
 // Follows bindings from (n, env), moving n and env along: returns the
 // unbound cell reached, or null when the molecule ends at a non-variable.
 __attribute__((always_inline)) inline subst_cell* walk(NODEPTR& n,
-                                                      subst_cell*& env) {
+                                                       subst_cell*& env) {
   // Most chains are one binding long or none: those are followed without
   // counting.
   if (n->type != VAR) return nullptr;
@@ -77,7 +77,8 @@ inline void undo_trail(subst_cell** mark) {
     p[2]->bound = nullptr;
     p[3]->bound = nullptr;
   }
-  for (; p < top; ++p) (*p)->bound = nullptr;
+  for (; p < top; ++p)
+    (*p)->bound = nullptr;
   Trail.top = reinterpret_cast<char*>(mark);
 }
 
@@ -99,8 +100,8 @@ struct goal_args {
   uint16_t first_type;
 };
 
-__attribute__((always_inline)) inline goal_args walk_goal_args(NODEPTR list,
-                                                          subst_cell* env) {
+__attribute__((always_inline)) inline goal_args walk_goal_args(
+    NODEPTR list, subst_cell* env) {
   walk(list, env);
   if (list->type != PAIR) return {list, env, nullptr, nullptr, VAR};
   NODEPTR first = &list->value.list->head;
@@ -109,7 +110,12 @@ __attribute__((always_inline)) inline goal_args walk_goal_args(NODEPTR list,
   return {list, env, first, first_env, first->type};
 }
 
+// What unify_head returns besides 0 and 1: the trail filled up. The
+// binding that found it full is made and every earlier one is trailed;
+// nothing follows it. The caller reports the overflow.
+constexpr int HEAD_TRAIL_FULL = 2;
+
 // unify of a clause head's argument list, read in the environment pushed
 // for it just now, with a goal's argument list; the same result, bindings
-// and trail.
+// and trail, but a trail overflow is left to the caller (HEAD_TRAIL_FULL).
 int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
