@@ -71,11 +71,8 @@ inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
 inline void undo_trail(subst_cell** mark) {
   subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
   subst_cell** p = mark;
-  for (; top - p >= 4; p += 4) {  // four a round: backtracking undoes many
-    p[0]->bound = nullptr;
-    p[1]->bound = nullptr;
-    p[2]->bound = nullptr;
-    p[3]->bound = nullptr;
+  for (; top - p >= 8; p += 8) {  // eight a round: backtracking undoes many
+    for (int i = 0; i < 8; ++i) p[i]->bound = nullptr;
   }
   for (; p < top; ++p)
     (*p)->bound = nullptr;
