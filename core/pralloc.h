@@ -91,13 +91,17 @@ clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.
 predicate_entry* alloc_predicate_entry();
 
+// True when the control stack has room for a block of `size` bytes.
+inline bool control_room(uint32_t size) {
+  return charged(size) * NATIVE_FACTOR <
+         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+}
+
 // The control stack, bump-allocated on the hot path.
 __attribute__((always_inline)) inline void* control_alloc(uint32_t size) {
-  uint32_t native = charged(size) * NATIVE_FACTOR;
+  if (!control_room(size)) stack_overflow("control stack");
   char* block = ControlStack.top;
-  if (native >= static_cast<uintptr_t>(ControlStack.end - block))
-    stack_overflow("control stack");
-  ControlStack.top = block + native;
+  ControlStack.top = block + charged(size) * NATIVE_FACTOR;
   return block;
 }
 
@@ -115,14 +119,19 @@ inline subst_cell** trail_alloc() {
   return reinterpret_cast<subst_cell**>(entry);
 }
 
+// True when the substitution stack has room for an environment of
+// env_size charged bytes.
+inline bool subst_room(uint16_t env_size) {
+  return uint32_t{env_size} * NATIVE_FACTOR <
+         static_cast<uintptr_t>(SubstStack.end - SubstStack.top);
+}
+
 // A new environment of env_size charged bytes (8 per variable); its cells
 // are unbound because every cell above the top is.
 inline subst_cell* subst_alloc(uint16_t env_size) {
+  if (!subst_room(env_size)) stack_overflow("substitution stack");
   char* env = SubstStack.top;
-  uint32_t native = uint32_t{env_size} * NATIVE_FACTOR;
-  if (native >= static_cast<uintptr_t>(SubstStack.end - env))
-    stack_overflow("substitution stack");
-  SubstStack.top = env + native;
+  SubstStack.top = env + uint32_t{env_size} * NATIVE_FACTOR;
   return reinterpret_cast<subst_cell*>(env);
 }
 

@@ -32,6 +32,11 @@ static subst_cell* subst_top() {
   return reinterpret_cast<subst_cell*>(SubstStack.top);
 }
 
+// The charged size of a frame of the type.
+static inline uint32_t frame_size(uint16_t type) {
+  return type == DETERMINISTIC ? DETERMINISTIC_FRAME_SIZE : CHOICE_FRAME_SIZE;
+}
+
 // Pushes the frame of a successful call of the goal at goal_list, made in
 // the body of parent, with the substitution and trail tops taken at the
 // call.
@@ -39,8 +44,7 @@ __attribute__((always_inline)) inline control_frame* push_frame(
     uint16_t type, NODEPTR goal_list, control_frame* parent, subst_cell* env,
     subst_cell** trail_mark) {
   bool choice = type != DETERMINISTIC;
-  auto* f = static_cast<control_frame*>(
-      control_alloc(choice ? CHOICE_FRAME_SIZE : DETERMINISTIC_FRAME_SIZE));
+  auto* f = static_cast<control_frame*>(control_alloc(frame_size(type)));
   f->parent = parent;
   f->goal_list = goal_list;
   f->env = env;
@@ -140,19 +144,6 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
   return c;
 }
 
-// Room for an environment of env_size charged bytes. A skipped try
-// overflows where the environment push would have.
-static inline bool env_room(uint16_t env_size) {
-  return uint32_t{env_size} * NATIVE_FACTOR <
-         static_cast<uintptr_t>(SubstStack.end - SubstStack.top);
-}
-
-// Room for a frame of `size` charged bytes, as control_alloc asks.
-static inline bool frame_room(uint32_t size) {
-  return charged(size) * NATIVE_FACTOR <
-         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
-}
-
 // The goal list after its first goal. A cell that is no longer a list cell
 // (it belonged to a temporary clause that clean_temp dropped, and the
 // storage has been reused) is returned as it is; C1 refuses it.
@@ -192,6 +183,15 @@ static void resume_frame(control_frame* f) {
   do {                         \
     SYNC_REGISTERS();          \
     stack_overflow(zone_name); \
+  } while (0)
+
+// Pushes the frame of the call just made, which becomes new_frame; that is
+// the newest frame already when its push overflows.
+#define PUSH_FRAME(type)                                            \
+  do {                                                              \
+    new_frame = reinterpret_cast<control_frame*>(ControlStack.top); \
+    if (!control_room(frame_size(type))) OVERFLOW("control stack"); \
+    push_frame(type, goals, parent, new_env, mark);                 \
   } while (0)
 
 // Runs a port; jumps where its answer sends the loop.
@@ -328,7 +328,8 @@ resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
 try_clause:  // T1
   if (!clause || !clause_alive(clause)) goto backtrack;
   if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
-  if (!env_room(clause->env_size)) OVERFLOW("substitution stack");
+  // A skipped try overflows where the environment push would have.
+  if (!subst_room(clause->env_size)) OVERFLOW("substitution stack");
   if (first_arg_clashes(clause, walked)) {
     clause = clause->next;
     goto try_clause;
@@ -344,16 +345,11 @@ try_clause:  // T1
     goto try_clause;
   }
   ++unifications;  // T5
-  // The frame about to be pushed is the newest already for an overflow
-  // report.
-  new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
   if (!clause->next && (!TRACED || !ReverseTraceMode)) {
-    if (!frame_room(DETERMINISTIC_FRAME_SIZE)) OVERFLOW("control stack");
-    push_frame(DETERMINISTIC, goals, parent, new_env, mark);
+    PUSH_FRAME(DETERMINISTIC);
   } else {
-    if (!frame_room(CHOICE_FRAME_SIZE)) OVERFLOW("control stack");
-    push_frame(ND_CLAUSE, goals, parent, new_env, mark)->alternative.clause =
-        clause;
+    PUSH_FRAME(ND_CLAUSE);
+    new_frame->alternative.clause = clause;
   }
   goto succeeded;
 
@@ -372,8 +368,7 @@ builtin_done:  // D
       // As after a fact: NilClause has no body, and the frame's goal list
       // is GoalList.
       clause = NilClause;
-      NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(DETERMINISTIC, goals, parent, new_env, mark);
+      PUSH_FRAME(DETERMINISTIC);
       goto fact_done;
     case BUILTIN_QUIT:
       SYNC_REGISTERS();
@@ -384,9 +379,8 @@ builtin_done:  // D
       return LUSH_ABORT;
     case BUILTIN_ND_SUCCESS:
       clause = NilClause;
-      NewFrame = new_frame = reinterpret_cast<control_frame*>(ControlStack.top);
-      push_frame(ND_BUILTIN, goals, parent, new_env, mark)
-          ->alternative.next_nodeptr = ND_builtin_next_nodeptr;
+      PUSH_FRAME(ND_BUILTIN);
+      new_frame->alternative.next_nodeptr = ND_builtin_next_nodeptr;
       goto succeeded;
     default:  // BUILTIN_ABORT
       SYNC_REGISTERS();
