@@ -167,7 +167,9 @@ static void resume_frame(control_frame* f) {
   undo_trail(TrailMark);
 }
 
-// Writes the loop's own copies of the registers back to the globals.
+// Writes the loop's own copies of the registers back to the globals. The
+// environment of the running body is always its frame's, so the loop keeps
+// no copy of CurrentEnv.
 #define SYNC_REGISTERS()             \
   do {                               \
     GoalList = goals;                \
@@ -243,7 +245,6 @@ static int16_t run_loop(int entry) {
   control_frame* f;
   NODEPTR goals = GoalList;
   control_frame* parent = ParentFrame;
-  subst_cell* env = CurrentEnv;
   control_frame* const query_base = QueryBase;
   clause_record* clause = CurrentClause;  // being tried, then just entered
   control_frame* new_frame = NewFrame;
@@ -263,7 +264,6 @@ succeeded:  // A: a call has succeeded, or the query starts
     // A2: run the body of the clause just entered
     goals = clause->body;
     parent = new_frame;
-    env = new_env;
     goto call;
   }
   // A1: a fact or a builtin has succeeded
@@ -281,7 +281,6 @@ body_done:  // R1: the body of ParentFrame is finished
 
 next_goal:  // R2
   if (parent != query_base && is_nil(goals)) goto body_done;
-  env = parent->env;
   if (is_nil(goals)) {
     SYNC_REGISTERS();
     return LUSH_SUCCESS;
@@ -295,7 +294,7 @@ call:  // C1
     code = BUILTIN_ABORT;
     goto builtin_done;
   }
-  goal = view_goal(goals, env);
+  goal = view_goal(goals, parent->env);
   PORT(port_call());
   if (!goal.predicate) {
     code = BUILTIN_ABORT;
@@ -398,7 +397,6 @@ backtrack:  // B1
   resume_frame(f);
   goals = GoalList;
   parent = ParentFrame;
-  env = CurrentEnv;
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {  // B4
     clause = f->alternative.clause->next;
@@ -423,7 +421,6 @@ reverse_step:  // V1
   resume_frame(f);
   goals = GoalList;
   parent = ParentFrame;
-  env = CurrentEnv;
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
