@@ -170,10 +170,10 @@ bool in_temp_zone(const void* ref) {
   return p >= TempZone.base && p < TempZone.end;
 }
 
-bool check_pointer(const void* ref) {
+void check_pointer(const void* ref) {
   if (in_zone(Heap, ref) || in_zone(ControlStack, ref) || in_temp_zone(ref) ||
       in_zone(StringZone, ref))
-    return true;
+    return;
   show_message("stray pointer!");
   host_stop();
   host_exit(1);

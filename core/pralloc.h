@@ -148,9 +148,9 @@ inline bool in_zone(const zone& z, const void* ref) {
 }
 bool in_temp_zone(const void* ref);
 
-// True when ref lies in the heap, string zone, control stack or temp zone;
-// otherwise shows "stray pointer!" and ends the program with status 1.
-bool check_pointer(const void* ref);
+// Returns when ref lies in the heap, string zone, control stack or temp
+// zone; otherwise shows "stray pointer!" and ends the program with status 1.
+void check_pointer(const void* ref);
 
 // Free charged bytes of the heap, string zone, control stack, trail,
 // substitution stack and temp zone, in that order.

@@ -134,9 +134,16 @@ TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
   EXPECT_TRUE(in_zone(Heap, Heap.base));
   EXPECT_TRUE(in_zone(Heap, Heap.end - 1));
   EXPECT_FALSE(in_zone(Heap, Heap.end));
+}
+
+// The printers check every node they reach: one in any zone passes, one
+// anywhere else ends the program.
+TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
-    EXPECT_TRUE(check_pointer(alloc_node(kind))) << "kind " << kind;
+    check_pointer(alloc_node(kind));
+  static node outside;
+  EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
 }
 
 // p gets the clauses of the text, permanent or temporary by the mark.
