@@ -1,7 +1,7 @@
 // Unit tests of the zones: what each allocation is charged, where the zones
-// stop, the free figures and environment numbers, and the removal of
-// temporary clauses. Overflows end the program; the golden transcripts
-// check those.
+// stop, the free figures and environment numbers, the removal of temporary
+// clauses and the clauses a list argument passes over. Overflows end the
+// program; the golden transcripts check those.
 #include "core/pralloc.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +10,11 @@
 
 #include "core/pratom.h"
 #include "database/prconsult.h"
+#include "database/prcopy.h"
 #include "engine/prunify.h"
 #include "tests/unit_support.h"
 
 namespace {
-
-enum figure {
-  HEAP = 0,
-  STRINGS = 1,
-  CONTROL = 2,
-  TRAIL = 3,
-  SUBST = 4,
-  TEMP = 5
-};
 
 // Keeps the stack tops and the temp zone as they were, whatever the test
 // allocates there.
@@ -183,6 +175,44 @@ TEST(Zones, RemovingTempClausesKeepsThePermanentOnesInOrder) {
   for (predicate_entry* e = PredicateList; e; e = e->next)
     listed += e->atom == all_temp;
   EXPECT_EQ(listed, 1);
+}
+
+// The clauses a goal with a list as first argument passes over untried
+// follow every change of the chain: only permanent clauses with a constant
+// first argument count, and only before a clause whose environment is as
+// large as each of theirs.
+TEST(Zones, ListSkipFollowsEveryChangeOfTheChain) {
+  empty_stacks keep;
+  atom_entry* p = intern_atom("skip_chain");
+  auto add = [](bool first, int kind, const char* text) {
+    instance t = read_instance(text);
+    return first ? assert_first(kind, t.list, t.env)
+                 : assert_last(kind, t.list, t.env);
+  };
+  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
+  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
+  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
+  EXPECT_EQ(p->list_skip, 1);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
+  EXPECT_EQ(p->list_skip, 2);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
+  EXPECT_EQ(p->list_skip, 0);
+  clause_record* var_first = p->definition.clauses;
+  ASSERT_TRUE(remove_clause_from(p, var_first));
+  EXPECT_EQ(p->list_skip, 2);
+  // A constant clause with a larger environment than the list clause's.
+  instance t = read_instance("(skip_chain b A B C D E)");
+  clause_record* wide = clause_from_term(HEAP_ZONE, t.list, t.env, &p);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_TRUE(insert_clause_at(wide, p, 2));
+  EXPECT_EQ(p->list_skip, 0);
+  ASSERT_TRUE(remove_clause_from(p, wide));
+  EXPECT_EQ(p->list_skip, 2);
+  // A temporary constant clause stops the count until it is dropped.
+  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
+  EXPECT_EQ(p->list_skip, 0);
+  remove_temp_clauses();
+  EXPECT_EQ(p->list_skip, 2);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(Atoms, InterningAgainCreatesNothing) {
   atom_entry* foo = intern_atom("foo_again");
   space_figures before = space_now();
   EXPECT_EQ(intern_atom("foo_again"), foo);
-  EXPECT_EQ(space_now().free[1], before.free[1]);
+  EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
   atom_entry* upper = intern_atom("Foo_again");
   EXPECT_NE(upper, foo) << "names are case-sensitive";
   EXPECT_STREQ(upper->name, "Foo_again");
@@ -62,7 +62,7 @@ TEST(Atoms, FindAtomOfAnUnknownNameCreatesNothing) {
   space_figures before = space_now();
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
-  EXPECT_EQ(space_now().free[1], before.free[1]);
+  EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
 }
 
 TEST(Atoms, TheBuiltinsAreExactlyTheFirst69Atoms) {
