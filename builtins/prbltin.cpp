@@ -9,13 +9,7 @@
 #include "engine/prunify.h"
 #include "host/prerror.h"
 
-struct builtin_row {
-  builtin_routine routine;
-  const char* name;
-};
-
-// Registration order: the builtin rows, first to last.
-static const builtin_row BuiltinTable[] = {
+const builtin_row BuiltinTable[] = {
     {bi_tell, "tell"},
     {bi_telling, "telling"},
     {bi_seeing, "seeing"},
@@ -85,9 +79,8 @@ static const builtin_row BuiltinTable[] = {
     {bi_space_left, "space_left"},
     {bi_rand, "rand"},
     {bi_newint, "newint"},
-};  // Registration order: the builtin rows, first to last.
-static_assert(sizeof BuiltinTable / sizeof BuiltinTable[0] == BUILTIN_COUNT,
-              "every builtin is registered");
+};
+const int BuiltinCount = sizeof BuiltinTable / sizeof BuiltinTable[0];
 
 void register_builtin(builtin_routine routine, const char* name) {
   atom_entry* e = intern_atom(name);

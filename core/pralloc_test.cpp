@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include "builtins/prbltin.h"
 #include "core/pratom.h"
 #include "database/prconsult.h"
 #include "database/prcopy.h"
@@ -31,10 +33,14 @@ struct stack_tops {
 };
 
 TEST(Zones, StartUpLeavesDefaultZonesAndTheFixedStringZoneUse) {
-  // 69 builtin atoms with their names, "()", NilNode, NilClause and
-  // AnswerVarNode: 1936 charged bytes of the string zone.
+  // An atom entry of 16 bytes and its name for each builtin, then "()"
+  // with its name (20), NilNode (8), NilClause (20) and AnswerVarNode (8).
+  int used = 20 + 8 + 20 + 8;
+  for (int i = 0; i < BuiltinCount; ++i)
+    used += 16 + static_cast<int>(charged(
+                     static_cast<uint32_t>(strlen(BuiltinTable[i].name)) + 1));
   EXPECT_EQ(StartupSpace[HEAP], 32000);
-  EXPECT_EQ(StartupSpace[STRINGS], 30064);
+  EXPECT_EQ(StartupSpace[STRINGS], 32000 - used);
   EXPECT_EQ(StartupSpace[CONTROL], 32000);
   EXPECT_EQ(StartupSpace[TRAIL], 32000);
   EXPECT_EQ(StartupSpace[SUBST], 32000);

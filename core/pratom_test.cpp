@@ -65,10 +65,18 @@ TEST(Atoms, FindAtomOfAnUnknownNameCreatesNothing) {
   EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
 }
 
-TEST(Atoms, TheBuiltinsAreExactlyTheFirst69Atoms) {
+// Each row of the table is an atom of its own with the row's routine, and
+// the atoms made after the last row are not builtins.
+TEST(Atoms, TheBuiltinsAreExactlyTheAtomsOfTheTable) {
   ASSERT_NE(LastBuiltin, nullptr);
-  EXPECT_STREQ(LastBuiltin->name, "newint");
-  EXPECT_TRUE(is_builtin_atom(find_atom("tell")));
+  EXPECT_STREQ(LastBuiltin->name, BuiltinTable[BuiltinCount - 1].name);
+  for (int i = 0; i < BuiltinCount; ++i) {
+    atom_entry* atom = find_atom(BuiltinTable[i].name);
+    ASSERT_NE(atom, nullptr) << BuiltinTable[i].name;
+    EXPECT_TRUE(is_builtin_atom(atom)) << BuiltinTable[i].name;
+    EXPECT_EQ(atom->definition.routine, BuiltinTable[i].routine)
+        << BuiltinTable[i].name;
+  }
   EXPECT_FALSE(is_builtin_atom(NilAtom));
   EXPECT_STREQ(NilAtom->name, "()");
   EXPECT_FALSE(is_builtin_atom(intern_atom("user_atom_later")));
@@ -76,7 +84,7 @@ TEST(Atoms, TheBuiltinsAreExactlyTheFirst69Atoms) {
   for (atom_entry* bucket : AtomTable)
     for (atom_entry* e = bucket; e; e = e->next)
       builtins += is_builtin_atom(e);
-  EXPECT_EQ(builtins, BUILTIN_COUNT);
+  EXPECT_EQ(builtins, BuiltinCount);
 }
 
 }  // namespace
