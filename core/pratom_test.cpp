@@ -25,7 +25,7 @@ TEST(Atoms, TheBucketIsTheByteSumModulo103) {
       {"()", 81},
       {"tell", 21},
       {"newint", 43},
-      {"\xff\xff", 98},                // bytes above 127
+      {"\xff\xff", 98},             // bytes above 127
       {std::string(300, 'z'), 35},  // sum above 32767
   };
   for (const bucket& b : table)
