@@ -279,10 +279,6 @@ int16_t bi_read() {
   return static_cast<int16_t>(unify(target.node, target.env, term, env));
 }
 
-static bool is_blank(int c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Collects the word that starts with `c` into TokenBuffer, consuming the
 // blank after it. A word longer than the buffer holds is cut there and the
 // rest stays in the input for the next read. False at the end of input.
@@ -296,7 +292,7 @@ static bool collect_word(int c) {
     TokenBuffer[length++] = static_cast<char>(c);
     c = next_char();
     if (c < 0) return false;
-    if (is_blank(c)) break;
+    if (is_white(c)) break;
   }
   TokenBuffer[length] = '\0';
   return true;
@@ -307,7 +303,7 @@ int16_t bi_read_word() {
   do {
     c = next_char();
     if (c < 0) return BUILTIN_FAIL;
-  } while (is_blank(c));
+  } while (is_white(c));
   if (!collect_word(c)) return BUILTIN_FAIL;
   return unify_arg_string(1, TokenBuffer);
 }

@@ -105,10 +105,6 @@ void push_back_char() {
   unread_stream_char(CurrentInput, CurrentChar, true);
 }
 
-static bool is_white(int c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 void skip_blanks() {
   while (is_white(next_char())) {
   }
