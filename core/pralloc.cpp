@@ -73,10 +73,14 @@ void init_zones(const uint16_t sizes[6]) {
   // host_alloc hands out cleared storage: every cell is unbound already.
 }
 
-[[noreturn]] void store_overflow(const char* zone_name) {
+void show_overflow(const char* zone_name) {
   char text[100];
   snprintf(text, sizeof text, "%s %s\n", zone_name, "overflow");
   show_message(text);
+}
+
+[[noreturn]] void store_overflow(const char* zone_name) {
+  show_overflow(zone_name);
   host_stop();
   host_exit(1);
 }

@@ -73,6 +73,8 @@ constexpr uint32_t charged(uint32_t size) {
 // substitution stack unbound.
 void init_zones(const uint16_t sizes[6]);
 
+// Shows "<name> overflow", the report of every full zone.
+void show_overflow(const char* zone_name);
 // Ends the program with "<name> overflow" (heap, string zone, temp).
 [[noreturn]] void store_overflow(const char* zone_name);
 // Ends the program with "<name> overflow", offering the ancestors listing
