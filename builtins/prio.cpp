@@ -230,8 +230,7 @@ int16_t bi_consult() {
   } else if (file->type == STRING) {
     name = file->value.string;
   } else {
-    arg_bad(1, "atom or string");
-    return BUILTIN_ERROR;
+    return arg_bad(1, "atom or string");
   }
   return consult_file(name, HEAP_ZONE) ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
