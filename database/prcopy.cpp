@@ -220,7 +220,8 @@ bool assert_at(int kind, NODEPTR term, subst_cell* env, int32_t n) {
 }
 
 bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n) {
-  // The predicate list is left alone; for a builtin this only reports.
+  // Registering a builtin ends the program with "redefining builtin"; an
+  // atom with a clause to link after is listed already.
   if (is_builtin_atom(atom)) register_predicate(atom);
   clause_record* before = atom->definition.clauses;
   for (int32_t i = 2; before && i < n; ++i)
