@@ -81,7 +81,21 @@ void show_overflow(const char* zone_name);
 // (control stack, trail, substitution stack). Defined with the tracer.
 [[noreturn]] void stack_overflow(const char* zone_name);
 
-// A block of at least `size` bytes in the zone `kind` selects; uncleared.
+// The zone each allocator puts a record in, by the kind it is given. The
+// kind says how long the record lives, not where it goes: HEAP_ZONE means
+// permanent, and of the permanent records only pairs (and zone_alloc's
+// blocks) go to the heap itself; the rest go to the string zone.
+//
+//   kind          pairs, blocks   nodes, atom entries, clauses, reals, text
+//   HEAP_ZONE     heap            string zone
+//   STRING_ZONE   string zone     string zone
+//   CONTROL_ZONE  control stack   control stack
+//   TEMP_ZONE     temp zone       temp zone (an arena per record shape)
+//
+// Predicate entries always go to the string zone. Storage comes uncleared
+// unless an allocator says otherwise; a full zone ends the program.
+
+// A block of at least `size` bytes in the zone `kind` selects.
 void* zone_alloc(uint32_t size, int kind);
 NODEPTR alloc_node(int kind);
 pair* alloc_pair(int kind);

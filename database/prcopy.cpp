@@ -79,8 +79,7 @@ static bool must_copy(const void* p, int kind) {
 static char* keep_string(char* text, int kind) {
   if (!must_copy(text, kind)) return text;
   size_t length = strlen(text) + 1;
-  char* copy = alloc_chars(static_cast<uint32_t>(length),
-                           kind == HEAP_ZONE ? STRING_ZONE : kind);
+  char* copy = alloc_chars(static_cast<uint32_t>(length), kind);
   memcpy(copy, text, length);
   return copy;
 }

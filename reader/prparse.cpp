@@ -102,6 +102,9 @@ static void skip_open_lists(int open) {
 // referenced from nowhere else, and deep text must not fill the heap.
 static bool TooDeep;
 
+// Permanent pairs go to the heap, which holds nothing else, and a term's
+// pairs on the control stack lie above everything older; temp pairs cannot
+// be given back.
 static char* pair_zone_top(int kind) {
   if (kind == HEAP_ZONE) return Heap.top;
   return kind == CONTROL_ZONE ? ControlStack.top : nullptr;
@@ -174,8 +177,7 @@ bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
     }
     case TOKEN_STRING: {
       size_t n = strlen(TokenBuffer) + 1;
-      char* text = alloc_chars(static_cast<uint16_t>(n),
-                               kind == HEAP_ZONE ? STRING_ZONE : kind);
+      char* text = alloc_chars(static_cast<uint16_t>(n), kind);
       memcpy(text, TokenBuffer, n);
       target->value.string = text;
       set_node(target, STRING);
