@@ -1,8 +1,6 @@
 // prbltin: registration and argument access.
 #include "builtins/prbltin.h"
 
-#include <cstring>
-
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "engine/prlush.h"
@@ -134,9 +132,7 @@ int16_t unify_arg_string(int n, const char* text) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);
   subst_cell* env = DerefEnv;
-  size_t length = strlen(text) + 1;
   decltype(node::value) v;
-  v.string = alloc_chars(static_cast<uint32_t>(length), CONTROL_ZONE);
-  memmove(v.string, text, length);
+  v.string = copy_text(text, CONTROL_ZONE);
   return unify_new_node(arg, env, STRING, v);
 }

@@ -56,10 +56,7 @@ void init_file_tables() {
 
 // A permanent copy of a file name; names are never reclaimed.
 static const char* keep_name(const char* name) {
-  size_t length = strlen(name) + 1;
-  char* copy = alloc_chars(static_cast<uint32_t>(length), STRING_ZONE);
-  memcpy(copy, name, length);
-  return copy;
+  return copy_text(name, STRING_ZONE);
 }
 
 static bool cannot_open(const char* name) {

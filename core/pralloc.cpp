@@ -153,6 +153,13 @@ char* alloc_chars(uint32_t length, int kind) {
   return static_cast<char*>(kind_alloc(length, kind, TempZone.bytes));
 }
 
+char* copy_text(const char* text, int kind) {
+  size_t length = strlen(text) + 1;
+  char* copy = alloc_chars(static_cast<uint32_t>(length), kind);
+  memmove(copy, text, length);
+  return copy;
+}
+
 clause_record* alloc_clause(int kind) {
   auto* c = static_cast<clause_record*>(
       kind_alloc(CLAUSE_SIZE, kind, TempZone.clauses));

@@ -102,6 +102,8 @@ pair* alloc_pair(int kind);
 atom_entry* alloc_atom_entry(int kind);
 double* alloc_real(int kind);
 char* alloc_chars(uint32_t length, int kind);
+// A copy of the text with its NUL, in the zone `kind` selects for text.
+char* copy_text(const char* text, int kind);
 // A clause record with is_temp (and, in the temp zone, generation) set.
 clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.

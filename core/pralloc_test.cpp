@@ -68,6 +68,7 @@ TEST(Zones, EachAllocationIsChargedItsEnlargedSize) {
       {"empty string", [] { alloc_chars(1, HEAP_ZONE); }, STRINGS, 4},
       {"3 chars", [] { alloc_chars(3, STRING_ZONE); }, STRINGS, 4},
       {"4 chars", [] { alloc_chars(4, CONTROL_ZONE); }, CONTROL, 8},
+      {"copied text", [] { copy_text("abcd", HEAP_ZONE); }, STRINGS, 8},
       {"deterministic frame", [] { zone_alloc(14, CONTROL_ZONE); }, CONTROL,
        16},
       {"choice frame", [] { zone_alloc(26, CONTROL_ZONE); }, CONTROL, 28},

@@ -77,11 +77,7 @@ static bool must_copy(const void* p, int kind) {
 }
 
 static char* keep_string(char* text, int kind) {
-  if (!must_copy(text, kind)) return text;
-  size_t length = strlen(text) + 1;
-  char* copy = alloc_chars(static_cast<uint32_t>(length), kind);
-  memcpy(copy, text, length);
-  return copy;
+  return must_copy(text, kind) ? copy_text(text, kind) : text;
 }
 
 static double* keep_real(double* real, int kind) {

@@ -55,12 +55,8 @@ int16_t lookup_variable(const char* name) {
 }
 
 void copy_query_var_names() {
-  for (int i = 0; i < VarCount; ++i) {
-    size_t n = strlen(VarNames[i]) + 1;
-    char* copy = alloc_chars(static_cast<uint16_t>(n), CONTROL_ZONE);
-    memcpy(copy, VarNames[i], n);
-    QueryVarNames[i] = copy;
-  }
+  for (int i = 0; i < VarCount; ++i)
+    QueryVarNames[i] = copy_text(VarNames[i], CONTROL_ZONE);
 }
 
 const char* var_name_at(int16_t i) {
@@ -175,14 +171,10 @@ bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
       set_node(target, VAR);
       return true;
     }
-    case TOKEN_STRING: {
-      size_t n = strlen(TokenBuffer) + 1;
-      char* text = alloc_chars(static_cast<uint16_t>(n), kind);
-      memcpy(text, TokenBuffer, n);
-      target->value.string = text;
+    case TOKEN_STRING:
+      target->value.string = copy_text(TokenBuffer, kind);
       set_node(target, STRING);
       return true;
-    }
     case TOKEN_END:
       parse_error("EOF in expression");
       return false;
