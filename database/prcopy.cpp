@@ -183,7 +183,8 @@ clause_record* clause_from_term(int kind, NODEPTR term, subst_cell* env,
     if (!copy_checked(kind, body_copy, body.node, body.env)) return nullptr;
   }
   return make_clause(head_copy, body_copy,
-                     static_cast<uint16_t>(CopyVarCount * 8), kind, predicate);
+                     static_cast<uint16_t>(CopyVarCount * CELL_SIZE), kind,
+                     predicate);
 }
 
 bool assert_last(int kind, NODEPTR term, subst_cell* env) {

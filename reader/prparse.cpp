@@ -44,13 +44,14 @@ static int16_t add_variable(const char* name) {
   const char* copy = store_var_name(name);
   if (!copy) return -1;
   VarNames[VarCount] = copy;
-  return static_cast<int16_t>(VarCount++ * 8);
+  return static_cast<int16_t>(VarCount++ * CELL_SIZE);
 }
 
 int16_t lookup_variable(const char* name) {
   if (strcmp(name, "_") != 0)
     for (int i = 0; i < VarCount; ++i)
-      if (strcmp(VarNames[i], name) == 0) return static_cast<int16_t>(i * 8);
+      if (strcmp(VarNames[i], name) == 0)
+        return static_cast<int16_t>(i * CELL_SIZE);
   return add_variable(name);
 }
 
@@ -167,7 +168,7 @@ bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
     case TOKEN_VARIABLE: {
       int16_t offset = lookup_variable(TokenBuffer);
       if (offset < 0) return false;
-      target->value.offset = offset_of_var(offset / 8);
+      target->value.offset = offset_of_var(offset / CELL_SIZE);
       set_node(target, VAR);
       return true;
     }
