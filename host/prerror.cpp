@@ -54,9 +54,10 @@ void internal_error(const char* file, int line, const char* text) {
   host_exit(2);
 }
 
-void arg_bad(int n, const char* expected) {
+int16_t arg_bad(int n, const char* expected) {
   show_message(format_text("argument %d of %s bad should be %s\n", n,
                            CurrentPredicate->name, expected));
+  return BUILTIN_ERROR;
 }
 
 int16_t arg_missing(int n) {

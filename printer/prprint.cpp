@@ -65,6 +65,11 @@ static int print_atomic(const node* n) {
   }
 }
 
+const char* variable_text(const node* var, const subst_cell* env) {
+  return format_text("_%d_%ld", var_number(var),
+                     static_cast<long>(env_index(env)));
+}
+
 void print_prompt() {
   print_console("?-");
 }
@@ -137,9 +142,7 @@ static int print_term(NODEPTR n, subst_cell* env, int level) {
   env = DerefEnv;
   switch (n->type) {
     case VAR:
-      return put_text(format_text(
-          "_%d_%ld", var_number(n),
-          static_cast<long>(env_index(env))));
+      return put_text(variable_text(n, env));
     case PAIR:
       if (repeats_on_path(n, env, level + 1)) return put_text("...");
       return molecule_list(n, env, level + 1);
