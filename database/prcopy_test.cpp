@@ -99,11 +99,15 @@ TEST(Copy, StringsAndRealsOutliveTheirSource) {
     int source_kind;
     int copy_kind;
     bool copied;
+    int zone;  // where the copy's string and real are (zone_of)
   };
   const copy_case cases[] = {
-      {CONTROL_ZONE, HEAP_ZONE, true}, {CONTROL_ZONE, TEMP_ZONE, true},
-      {TEMP_ZONE, HEAP_ZONE, true},    {TEMP_ZONE, TEMP_ZONE, false},
-      {STRING_ZONE, HEAP_ZONE, false}, {STRING_ZONE, TEMP_ZONE, false},
+      {CONTROL_ZONE, HEAP_ZONE, true, STRING_ZONE},
+      {CONTROL_ZONE, TEMP_ZONE, true, TEMP_ZONE},
+      {TEMP_ZONE, HEAP_ZONE, true, STRING_ZONE},
+      {TEMP_ZONE, TEMP_ZONE, false, TEMP_ZONE},
+      {STRING_ZONE, HEAP_ZONE, false, STRING_ZONE},
+      {STRING_ZONE, TEMP_ZONE, false, STRING_ZONE},
   };
   for (const copy_case& k : cases) {
     reset_stacks();
@@ -122,10 +126,8 @@ TEST(Copy, StringsAndRealsOutliveTheirSource) {
         copy->tail.value.list->tail.value.list->head.value.real;
     EXPECT_EQ(text_copy != text, k.copied) << k.source_kind << k.copy_kind;
     EXPECT_EQ(real_copy != real, k.copied) << k.source_kind << k.copy_kind;
-    int copy_zone = k.copy_kind == HEAP_ZONE ? STRING_ZONE : k.copy_kind;
-    int want = k.copied ? copy_zone : k.source_kind;
-    EXPECT_EQ(zone_of(text_copy), want) << k.source_kind << k.copy_kind;
-    EXPECT_EQ(zone_of(real_copy), want) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(zone_of(text_copy), k.zone) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(zone_of(real_copy), k.zone) << k.source_kind << k.copy_kind;
   }
 }
 

@@ -3,10 +3,11 @@
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer: build.sh
 # [output folder, default build-fuzz-targets]. The modules of the
 # interpreter, as CMakeLists.txt lists them in PR_CORE_SOURCES (all but
-# host/main.cpp), are compiled with coverage instrumentation and linked with
-# each target. The runner wraps a few routines at link time (--wrap); the
-# build fails when a wrapped routine is not defined by the modules, or no
-# other module calls it, since the wrap would then change nothing.
+# host/main.cpp), are compiled with coverage instrumentation and the
+# warnings CMakeLists.txt sets, as errors, and linked with each target.
+# The runner wraps a few routines at link time (--wrap); the build fails
+# when a wrapped routine is not defined by the modules, or no other module
+# calls it, since the wrap would then change nothing.
 # Needs clang++ (14 or later) and its fuzzer runtime (Debian: clang-14 and
 # libclang-rt-14-dev).
 set -eu
@@ -20,9 +21,12 @@ if [ -z "$cxx" ]; then
 fi
 [ -n "$cxx" ] || { echo "build.sh: clang++ not found (install clang-14)" >&2; exit 1; }
 mkdir -p "$out/obj"
+# The warnings of the CMake build, as errors.
+warnings=$(sed -n 's/^add_compile_options(\(-W[^)]*\))$/\1/p' CMakeLists.txt)
+[ -n "$warnings" ] || { echo "build.sh: no warning options in CMakeLists.txt" >&2; exit 1; }
 common=(-std=c++20 -g -O1 -fno-exceptions -fno-rtti -fno-omit-frame-pointer
         -fsanitize=address,undefined -fno-sanitize-recover=all -I.
-        -Wall -Wextra -Werror)
+        $warnings -Werror)
 # The lines between "set(PR_CORE_SOURCES" and its ")", one source each.
 sources=$(sed -n '/^set(PR_CORE_SOURCES$/,/^)$/{/^  [^ ]*\.cpp$/p}' CMakeLists.txt)
 [ -n "$sources" ] || { echo "build.sh: no PR_CORE_SOURCES in CMakeLists.txt" >&2; exit 1; }
