@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/prweb.h"
+
 pr_stream ConsoleInput;
 pr_stream* CurrentInput;
 FILE* CurrentOutput;
@@ -28,6 +30,7 @@ void host_start() {
   ConsoleInput.file = stdin;
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
+  web_start();
 }
 
 void host_stop() {}
@@ -105,6 +108,7 @@ static int read_byte(pr_stream* s) {
 }
 
 int read_stream_char(pr_stream* s) {
+  web_before_read(s->file == stdin && s->backs == 0);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -163,6 +167,7 @@ int read_console_char() {
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
+  web_key_next();
   if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
