@@ -1,6 +1,8 @@
 // prconsole: console and log output, keyboard input, the clock.
 #include "host/prconsole.h"
 
+#include "host/prline.h"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ void host_start() {
   ConsoleInput.file = stdin;
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
+  line_start();
 }
 
 void host_stop() {}
@@ -71,6 +74,7 @@ void show_message(const char* text) {
   fwrite(text, 1, length, stdout);
   fputc('\n', stdout);
   fflush(stdout);
+  if (LineEditing) line_note_output("\n", 1);
 }
 
 int16_t print_console(const char* text) {
@@ -78,6 +82,7 @@ int16_t print_console(const char* text) {
   log_text(text, length);
   fwrite(text, 1, length, stdout);
   fflush(stdout);
+  if (LineEditing) line_note_output(text, length);
   return static_cast<int16_t>(length);
 }
 
@@ -85,6 +90,7 @@ int16_t print_output_n(const char* text, size_t length) {
   log_text(text, length);
   fwrite(text, 1, length, CurrentOutput);
   fflush(stdout);
+  if (LineEditing && CurrentOutput == stdout) line_note_output(text, length);
   return static_cast<int16_t>(length);
 }
 
@@ -99,7 +105,8 @@ int read_stream_char(pr_stream* s) {
     return s->back[s->backs];
   }
   s->last_given = false;
-  int c = getc(s->file);
+  // At a terminal the console's characters come from the line editor.
+  int c = s == &ConsoleInput && LineEditing ? line_char() : getc(s->file);
   if (c == EOF) {
     s->ended = true;
     return -1;
@@ -139,7 +146,7 @@ int read_console_char() {
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
-  if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
+  if (ConsoleInput.backs > 0 || line_pending() || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0)
@@ -149,7 +156,10 @@ int read_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  bool editing = LineEditing;  // the key is read past the editor
+  LineEditing = false;
   int c = read_stream_char(&ConsoleInput);
+  LineEditing = editing;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (c >= 0 && c != '\n' && c != '\r') {
     fputc(c, stdout);
