@@ -188,6 +188,22 @@ bool ask_more() {
   return read_yes();
 }
 
+void write_console(const char* text, size_t length) {
+  fwrite(text, 1, length, stdout);
+}
+
+void flush_console() {
+  fflush(stdout);
+}
+
+void flush_output_files() {
+  fflush(nullptr);
+}
+
+void discard_console_input() {
+  ConsoleInput.backs = 0;
+}
+
 int32_t elapsed_time() {
   auto since = std::chrono::steady_clock::now() - StartTime;
   return static_cast<int32_t>(

@@ -76,5 +76,16 @@ bool read_yes();
 // "More ?" and an answer.
 bool ask_more();
 
+// Console output not copied to the log (the echo of a key, a report that
+// is not logged); kept in order with everything else standard output gets.
+void write_console(const char* text, size_t length);
+// Writes out what standard output has been given so far.
+void flush_console();
+// Writes out every file open for output and the log.
+void flush_output_files();
+// Forgets console input read ahead and not yet used (after an interrupt
+// at the terminal, which drops what was typed).
+void discard_console_input();
+
 // Hundredths of a second since start-up.
 int32_t elapsed_time();
