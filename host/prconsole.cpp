@@ -107,6 +107,7 @@ int read_stream_char(pr_stream* s) {
   s->last_given = false;
   // At a terminal the console's characters come from the line editor.
   int c = s == &ConsoleInput && LineEditing ? line_char() : getc(s->file);
+  if (c == LINE_INTERRUPTED) return -1;  // not the end: the reader gives up
   if (c == EOF) {
     s->ended = true;
     return -1;
@@ -190,6 +191,7 @@ bool ask_more() {
 
 void write_console(const char* text, size_t length) {
   fwrite(text, 1, length, stdout);
+  if (LineEditing) line_note_output(text, length);
 }
 
 void flush_console() {

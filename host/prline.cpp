@@ -37,6 +37,7 @@ int line_char() {
 #include <vector>
 
 #include "core/pratom.h"
+#include "host/prsignal.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ EditLine* Editor;
 History* Queries;
 bool EditorFailed;  // libedit could not be set up: standard input is read
 bool InputEnded;    // Ctrl-D met; the end of input stays
+bool Interrupted;   // Ctrl-C ended the last line
+bool InputClosed;   // standard input itself ended (not Ctrl-D)
 std::string HistoryPath;
 
 // The text written since the last line end: the next prompt.
@@ -165,12 +168,23 @@ void append_narrow(std::string& out, const wchar_t* from, const wchar_t* to) {
 
 // ---- libedit's hooks
 
-// Reads one character from standard input; a read interrupted by a signal
-// the system acts on returns at once.
+// The key that Ctrl-C stands for inside the editor (the terminal turns the
+// real one into SIGINT), and the one that then ends the line.
+constexpr wchar_t INTERRUPT_KEY = 0x03;
+constexpr wchar_t FINISH_KEY = 0x1C;
+
+// Reads one character from standard input. A signal that ends the session
+// ends it here; Ctrl-C comes back at once as INTERRUPT_KEY.
 int read_wide(EditLine*, wchar_t* out) {
   static char pending[MB_LEN_MAX];
   static size_t pending_length;
   for (;;) {
+    if (PendingSignal) {
+      if (signal_ends_session()) finish_session(PendingSignal);
+      pending_length = 0;
+      *out = INTERRUPT_KEY;
+      return 1;
+    }
     if (pending_length > 0) {
       size_t used = decode(pending, pending_length, false, out);
       if (used > 0) {
@@ -193,6 +207,7 @@ int read_wide(EditLine*, wchar_t* out) {
       return 1;
     }
     *out = 0;
+    InputClosed = true;
     return n == 0 ? 0 : -1;
   }
 }
@@ -331,6 +346,21 @@ unsigned char ignore_key(EditLine*, int) {
   return CC_NORM;
 }
 
+// Ctrl-C: the line is shown whole with "^C" after it, and ends.
+unsigned char interrupt_key(EditLine* e, int) {
+  const LineInfoW* line = el_wline(e);
+  el_cursor(e, static_cast<int>(line->lastchar - line->cursor));
+  el_winsertstr(e, L"^C");
+  Interrupted = true;
+  static const wchar_t finish[] = {FINISH_KEY, 0};
+  el_wpush(e, finish);
+  return CC_REFRESH;
+}
+
+unsigned char finish_key(EditLine*, int) {
+  return Interrupted ? CC_NEWLINE : CC_NORM;
+}
+
 void bind(const char* key, const char* function) {
   el_set(Editor, EL_BIND, key, function, nullptr);
 }
@@ -358,6 +388,11 @@ bool set_up() {
   }
   el_set(Editor, EL_ADDFN, "quarvel-complete", "Complete a name", complete);
   el_set(Editor, EL_ADDFN, "quarvel-ignore", "Ignore a key", ignore_key);
+  el_set(Editor, EL_ADDFN, "quarvel-interrupt", "Interrupt", interrupt_key);
+  el_set(Editor, EL_ADDFN, "quarvel-finish", "End an interrupted line",
+         finish_key);
+  bind("^C", "quarvel-interrupt");
+  bind("^\\", "quarvel-finish");
   bind("^I", "quarvel-complete");
   bind("^R", "em-inc-search-prev");
   bind("\033[200~", "quarvel-ignore");
@@ -429,13 +464,16 @@ bool edit_line() {
   return true;
 }
 
+enum line_result { LINES_READ, LINES_ENDED, LINES_INTERRUPTED };
+
 // Reads the next lines into Text: one line, or at the "?-" prompt as many
 // lines as a query takes.
-bool read_lines() {
+line_result read_lines() {
   Text.clear();
   TextPos = 0;
   bool query = TailLength == 2 && Tail[0] == '?' && Tail[1] == '-';
   set_first_prompt();
+  std::wstring first_prompt = Prompt;
   if (!Prompt.empty()) {
     // The prompt is on the screen already: the editor writes it over.
     fputc('\r', stdout);
@@ -445,11 +483,30 @@ bool read_lines() {
   std::string entry;
   for (;;) {
     size_t start = Text.size();
-    if (!edit_line()) {
-      InputEnded = true;
-      return !Text.empty();
+    bool read = edit_line();
+    if (Interrupted) {
+      Interrupted = false;
+      Text.clear();
+      if (!query) return LINES_INTERRUPTED;
+      // At the prompt: the query typed so far is dropped, the prompt
+      // comes back on a new line.
+      take_interrupt();
+      TailLength = 0;
+      Shape = text_state{};
+      entry.clear();
+      Prompt = first_prompt;
+      continue;
     }
-    if (!query) return true;
+    if (!read) {
+      // The editor showed Ctrl-D as "^D"; the screen is left as without it.
+      if (!InputClosed) {
+        fputs("\b\b  \b\b", stdout);
+        fflush(stdout);
+      }
+      InputEnded = true;
+      return Text.empty() ? LINES_ENDED : LINES_READ;
+    }
+    if (!query) return LINES_READ;
     for (size_t i = start; i < Text.size(); ++i) {
       int c = static_cast<unsigned char>(Text[i]);
       bool outside = !Shape.in_string;
@@ -460,7 +517,7 @@ bool read_lines() {
     Prompt = shape_open(Shape) ? CONTINUATION_PROMPT : L"";
   }
   add_history(entry);
-  return true;
+  return LINES_READ;
 }
 
 }  // namespace
@@ -503,13 +560,23 @@ bool line_pending() {
 int line_char() {
   if (TextPos < Text.size()) return static_cast<unsigned char>(Text[TextPos++]);
   if (EditorFailed) return getc(stdin);
+  if (PendingSignal) {
+    if (signal_ends_session()) finish_session(PendingSignal);
+    return LINE_INTERRUPTED;
+  }
   if (InputEnded) return -1;
   if (!Editor && !set_up()) {
     EditorFailed = true;
     return getc(stdin);
   }
-  if (!read_lines()) return -1;
-  return static_cast<unsigned char>(Text[TextPos++]);
+  switch (read_lines()) {
+    case LINES_READ:
+      return static_cast<unsigned char>(Text[TextPos++]);
+    case LINES_INTERRUPTED:
+      return LINE_INTERRUPTED;
+    default:
+      return -1;
+  }
 }
 
 #endif

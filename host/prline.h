@@ -23,6 +23,12 @@ void line_start();
 void line_note_output(const char* text, size_t length);
 // Characters of the editor's last lines are still to be read.
 bool line_pending();
+// What line_char answers when Ctrl-C interrupted the line outside the "?-"
+// prompt: PendingSignal stays set, and the reader gives up (the query is
+// abandoned). At the "?-" prompt the editor takes the interrupt itself: the
+// lines typed so far are dropped and the prompt is shown again.
+constexpr int LINE_INTERRUPTED = -2;
+
 // The next character of the console (0..255), -1 at the end of input
-// (Ctrl-D on an empty line, then always).
+// (Ctrl-D on an empty line, then always), or LINE_INTERRUPTED.
 int line_char();
