@@ -2,6 +2,7 @@
 // through two tables of named streams whose slot 0 is the console ("user");
 // writing goes through print_output, reading through the scanner's
 // character layer and the parser, so both reach the log while it is open.
+#include <cstdio>
 #include <cstring>
 
 #include "builtins/prbltin.h"
@@ -16,8 +17,8 @@
 #include "reader/prparse.h"
 #include "reader/prscan.h"
 
-// The console and 14 files for each direction.
-constexpr int MAX_OPEN_FILES = 15;
+// The console and 14 files for each direction (OutputFiles is the host's,
+// which writes them out at every flush point).
 constexpr const char* CONSOLE_NAME = "user";
 constexpr const char* FREE_NAME = "";
 
@@ -27,29 +28,23 @@ constexpr int CLOSE_OUTPUT_LINE = 365;
 constexpr int SEEING_LINE = 802;
 constexpr int CLOSE_INPUT_LINE = 834;
 
-// An output slot; a free one has the empty name and no stream.
-struct file_slot {
-  const char* name;
-  FILE* stream;
-};
-
 // An input slot: the stream is the console's or one of InputStreams.
 struct input_slot {
   const char* name;
   pr_stream* stream;
 };
 
-static file_slot OutputFiles[MAX_OPEN_FILES];
 static input_slot InputFiles[MAX_OPEN_FILES];
 // Slot i of InputFiles reads through InputStreams[i] (i >= 1), so a
 // character given back stays with its file while another one is current.
 static pr_stream InputStreams[MAX_OPEN_FILES];
 
 void init_file_tables() {
-  OutputFiles[0] = {CONSOLE_NAME, stdout};
+  // A free output slot has the empty name and no stream.
+  OutputFiles[0] = {CONSOLE_NAME, stdout, false};
   InputFiles[0] = {CONSOLE_NAME, &ConsoleInput};
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
-    OutputFiles[i] = {FREE_NAME, nullptr};
+    OutputFiles[i] = {FREE_NAME, nullptr, false};
     InputFiles[i] = {FREE_NAME, nullptr};
   }
 }
@@ -101,7 +96,7 @@ static int open_output(const char* name) {
   if (free_slot < 0) return no_free_slot();
   FILE* f = fopen(name, "w");
   if (!f) return cannot_open(name);
-  OutputFiles[free_slot] = {keep_name(name), f};
+  OutputFiles[free_slot] = {keep_name(name), f, false};
   CurrentOutput = f;
   return 1;
 }
@@ -124,7 +119,7 @@ static int open_input(const char* name) {
 }
 
 static const char* output_name() {
-  for (const file_slot& slot : OutputFiles)
+  for (const output_slot& slot : OutputFiles)
     if (slot.stream == CurrentOutput) return slot.name;
   internal_error("prbltin", TELLING_LINE, "telling");
 }
@@ -141,8 +136,8 @@ static int close_output(FILE* stream) {
   if (stream == stdout) return 1;
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
     if (OutputFiles[i].stream != stream) continue;
-    fclose(stream);
-    OutputFiles[i] = {FREE_NAME, nullptr};
+    close_output_file(stream);
+    OutputFiles[i] = {FREE_NAME, nullptr, false};
     CurrentOutput = stdout;
     return 1;
   }
@@ -250,21 +245,27 @@ int16_t bi_listing() {
   return BUILTIN_SUCCESS;
 }
 
+static void close_log() {
+  if (LogFile) close_output_file(LogFile);
+  LogFile = nullptr;
+}
+
 // A log already open is closed first, so its text is complete and its
 // stream is not lost. After a failed open logging is off.
 int16_t bi_logging() {
   NODEPTR name = typed_arg(1, STRING);
   if (!name) return BUILTIN_ERROR;
-  if (LogFile) fclose(LogFile);
+  close_log();
   const char* file = name->value.string;
   LogFile = file[0] ? fopen(file, "w") : nullptr;
   if (!LogFile) return static_cast<int16_t>(cannot_open(file));
+  snprintf(LogName, sizeof LogName, "%s", file);
+  LogFailed = false;
   return BUILTIN_SUCCESS;
 }
 
 int16_t bi_nologging() {
-  if (LogFile) fclose(LogFile);
-  LogFile = nullptr;
+  close_log();
   return BUILTIN_SUCCESS;
 }
 

@@ -15,6 +15,7 @@ void line_note_output(const char*, size_t) {}
 bool line_pending() {
   return false;
 }
+void line_discard() {}
 int line_char() {
   return -1;
 }
@@ -37,6 +38,7 @@ int line_char() {
 #include <vector>
 
 #include "core/pratom.h"
+#include "host/prconsole.h"
 #include "host/prsignal.h"
 
 namespace {
@@ -174,17 +176,11 @@ constexpr wchar_t INTERRUPT_KEY = 0x03;
 constexpr wchar_t FINISH_KEY = 0x1C;
 
 // Reads one character from standard input. A signal that ends the session
-// ends it here; Ctrl-C comes back at once as INTERRUPT_KEY.
+// ends it there; Ctrl-C comes back at once as INTERRUPT_KEY.
 int read_wide(EditLine*, wchar_t* out) {
   static char pending[MB_LEN_MAX];
   static size_t pending_length;
   for (;;) {
-    if (PendingSignal) {
-      if (signal_ends_session()) finish_session(PendingSignal);
-      pending_length = 0;
-      *out = INTERRUPT_KEY;
-      return 1;
-    }
     if (pending_length > 0) {
       size_t used = decode(pending, pending_length, false, out);
       if (used > 0) {
@@ -193,13 +189,16 @@ int read_wide(EditLine*, wchar_t* out) {
         return 1;
       }
     }
-    char byte;
-    ssize_t n = read(STDIN_FILENO, &byte, 1);
-    if (n == 1) {
-      pending[pending_length++] = byte;
+    int byte = input_byte();
+    if (byte >= 0) {
+      pending[pending_length++] = static_cast<char>(byte);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (byte == LINE_INTERRUPTED) {
+      pending_length = 0;
+      *out = INTERRUPT_KEY;
+      return 1;
+    }
     if (pending_length > 0) {
       size_t used = decode(pending, pending_length, true, out);
       pending_length -= used;
@@ -208,7 +207,7 @@ int read_wide(EditLine*, wchar_t* out) {
     }
     *out = 0;
     InputClosed = true;
-    return n == 0 ? 0 : -1;
+    return 0;
   }
 }
 
@@ -526,9 +525,6 @@ void line_start() {
   const char* term = getenv("TERM");
   LineEditing = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term &&
                 *term && strcmp(term, "dumb") != 0;
-  // The editor reads the descriptor itself; a key read past it (the
-  // tracer's) must not leave typed characters in a buffer of its own.
-  if (LineEditing) setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
 void line_note_output(const char* text, size_t length) {
@@ -557,9 +553,14 @@ bool line_pending() {
   return TextPos < Text.size();
 }
 
+void line_discard() {
+  Text.clear();
+  TextPos = 0;
+}
+
 int line_char() {
   if (TextPos < Text.size()) return static_cast<unsigned char>(Text[TextPos++]);
-  if (EditorFailed) return getc(stdin);
+  if (EditorFailed) return input_byte();
   if (PendingSignal) {
     if (signal_ends_session()) finish_session(PendingSignal);
     return LINE_INTERRUPTED;
@@ -567,7 +568,7 @@ int line_char() {
   if (InputEnded) return -1;
   if (!Editor && !set_up()) {
     EditorFailed = true;
-    return getc(stdin);
+    return input_byte();
   }
   switch (read_lines()) {
     case LINES_READ:

@@ -23,6 +23,8 @@ void line_start();
 void line_note_output(const char* text, size_t length);
 // Characters of the editor's last lines are still to be read.
 bool line_pending();
+// Forgets them (Ctrl-C drops what was typed ahead).
+void line_discard();
 // What line_char answers when Ctrl-C interrupted the line outside the "?-"
 // prompt: PendingSignal stays set, and the reader gives up (the query is
 // abandoned). At the "?-" prompt the editor takes the interrupt itself: the

@@ -3,6 +3,7 @@
 
 #include "host/prconsole.h"
 #include "host/prerror.h"
+#include "host/prsignal.h"
 
 int16_t CurrentChar;
 // Whether the character raw_char delivered last had been given back.
@@ -84,6 +85,10 @@ int raw_char() {
       CommentPrev = d;
       if (is_line_end(d)) return d;
     } else if (c < 0) {
+      if (PendingSignal) {  // Ctrl-C: the comment is given up with the read
+        InComment = false;
+        return c;
+      }
       fatal_error("End of file in comment ");
     } else {
       CommentPrev = c;

@@ -42,10 +42,10 @@ std::string output_of(F run) {
 // What `run` writes to standard output (messages, the console).
 template <typename F>
 std::string console_of(F run) {
-  fflush(stdout);
+  flush_console();
   testing::internal::CaptureStdout();
   run();
-  fflush(stdout);
+  flush_console();
   return testing::internal::GetCapturedStdout();
 }
 
