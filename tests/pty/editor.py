@@ -261,6 +261,29 @@ def check_editing(binary, work, home):
     return screen
 
 
+def check_interrupts(binary, work, home):
+    """Ctrl-C at More ? read through the editor abandons the query, and so
+    does Ctrl-C while a query runs; the file it wrote is complete and the
+    editor reads the next query."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(consult "fam.pl")\n', '(parent tom X)\n', CTRL_C)
+    s.type('((tell "t.txt") (display (line)) nl (repeat) fail)\n')
+    time.sleep(0.3)
+    s.type(CTRL_C, '(iplus 1 1 X)\n', CTRL_D)
+    if s.finish() != 0:
+        raise AssertionError('interrupted session failed')
+    expect_lines(s.screen(), ['?-(parent tom X)', 'yes', 'X = bob',
+                              'More ?^C',
+                              '?-((tell "t.txt") (display (line)) nl '
+                              '(repeat) fail)', '^C',
+                              '?-(iplus 1 1 X)', 'yes', 'X = 2', '?-Bye ...'],
+                 'interrupts')
+    with open(os.path.join(work, 't.txt')) as f:
+        if f.read() != '(line)\n':
+            raise AssertionError('the file written before Ctrl-C is cut')
+
+
 def check_log(binary, work):
     """The log of the terminal session is the log of the same lines piped:
     the lines as they were when Enter was pressed, nothing dropped ones."""
@@ -323,6 +346,7 @@ def main():
         check_editing(binary, work, home)
         check_log(binary, work)
         check_second_session(binary, work, home)
+        check_interrupts(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):
