@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/prline.h"
 #include "host/prsignal.h"
 #include "host/prweb.h"
 
@@ -47,6 +48,7 @@ static size_t KeyUsed;
 static bool KeysEnded;
 // What console_byte answers for a read interrupted by Ctrl-C.
 constexpr int INTERRUPTED = -2;
+static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
 
 static std::chrono::steady_clock::time_point StartTime;
 
@@ -57,6 +59,7 @@ void host_start() {
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
   web_start();
+  line_start();
 }
 
 void host_stop() {}
@@ -172,6 +175,7 @@ void flush_console() {
 }
 
 void write_console(const char* text, size_t length) {
+  if (LineEditing) line_note_output(text, length);  // the editor's prompt
   while (length > 0) {
     if (ConsoleUsed == CONSOLE_BUFFER_SIZE) flush_console();
     size_t room = CONSOLE_BUFFER_SIZE - ConsoleUsed;
@@ -232,8 +236,23 @@ static bool read_interrupted() {
   return true;
 }
 
-// The next byte of standard input, -1 at its end, INTERRUPTED.
+// A byte of the console read one too far (after a carriage return), to be
+// read again first.
+constexpr int NO_BYTE = -3;
+static int ConsoleHeld = NO_BYTE;
+
+// The next byte of the console: from the line editor at a terminal,
+// otherwise from standard input itself.
 static int console_byte() {
+  if (ConsoleHeld != NO_BYTE) {
+    int c = ConsoleHeld;
+    ConsoleHeld = NO_BYTE;
+    return c;
+  }
+  return LineEditing ? line_char() : input_byte();
+}
+
+int input_byte() {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
   if (read_interrupted()) return INTERRUPTED;
   if (KeysEnded) return -1;
@@ -271,6 +290,8 @@ static int file_byte(FILE* file) {
 }
 
 void discard_console_input() {
+  line_discard();
+  ConsoleHeld = NO_BYTE;
   KeyFrom = KeyUsed = 0;
   ConsoleInput.backs = 0;
 }
@@ -298,7 +319,8 @@ static int read_byte(pr_stream* s) {
 }
 
 int read_stream_char(pr_stream* s) {
-  web_before_read(reads_console(s) && s->backs == 0 && KeyFrom >= KeyUsed);
+  web_before_read(reads_console(s) && s->backs == 0 && ConsoleHeld == NO_BYTE &&
+                  KeyFrom >= KeyUsed);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -312,7 +334,7 @@ int read_stream_char(pr_stream* s) {
   if (next == '\n') return next;
   if (next >= 0) {  // read one too far: give it back where it came from
     if (reads_console(s))
-      --KeyFrom;
+      ConsoleHeld = next;
     else
       ungetc(next, s->file);
   }
@@ -367,7 +389,7 @@ constexpr int CTRL_D = 4;
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
   web_key_next();
-  if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
+  if (ConsoleInput.backs > 0 || line_pending() || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0)
@@ -377,7 +399,10 @@ int read_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  bool editing = LineEditing;  // the key is read past the line editor
+  LineEditing = false;
   int c = read_byte(&ConsoleInput);  // a lone key: nothing to wait for after it
+  LineEditing = editing;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (c == CTRL_D) return -1;
   if (c >= 0 && c != '\n' && c != '\r') {

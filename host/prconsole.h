@@ -122,6 +122,10 @@ void flush_output_files();
 // Writes out and closes a file of OutputFiles or the log (its write error
 // reported as any other).
 void close_output_file(FILE* stream);
+// The next byte of standard input itself (past the line editor): -1 at
+// its end, -2 when Ctrl-C at the terminal interrupted the read (PendingSignal
+// stays set); a signal that ends the session ends it here.
+int input_byte();
 // Forgets console input read ahead and not yet used (after an interrupt
 // at the terminal, which drops what was typed).
 void discard_console_input();
