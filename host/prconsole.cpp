@@ -35,6 +35,12 @@ static char ConsoleText[CONSOLE_BUFFER_SIZE];
 static size_t ConsoleFrom;
 static size_t ConsoleUsed;
 static bool ConsoleIsTerminal;
+// Bytes given to standard output so far, and the last of them.
+static uint64_t ConsoleBytes;
+static char ConsoleLast;
+// ConsoleBytes when a console read first gave up for Ctrl-C, or NO_MARK.
+constexpr uint64_t NO_MARK = ~uint64_t{0};
+static uint64_t InterruptMark = NO_MARK;
 
 // Standard input's buffer: bytes [KeyFrom, KeyUsed) are read and not yet
 // delivered. KeysEnded once a read found the end of input.
@@ -169,6 +175,9 @@ void flush_console() {
 }
 
 void write_console(const char* text, size_t length) {
+  if (length == 0) return;
+  ConsoleBytes += length;
+  ConsoleLast = text[length - 1];
   while (length > 0) {
     if (ConsoleUsed == CONSOLE_BUFFER_SIZE) flush_console();
     size_t room = CONSOLE_BUFFER_SIZE - ConsoleUsed;
@@ -229,10 +238,15 @@ static bool read_interrupted() {
   return true;
 }
 
+static int give_up_read() {
+  if (InterruptMark == NO_MARK) InterruptMark = ConsoleBytes;
+  return INTERRUPTED;
+}
+
 // The next byte of standard input, -1 at its end, INTERRUPTED.
 static int console_byte() {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
-  if (read_interrupted()) return INTERRUPTED;
+  if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
   for (;;) {
@@ -243,7 +257,7 @@ static int console_byte() {
       return static_cast<unsigned char>(KeyText[0]);
     }
     if (n < 0 && errno == EINTR) {
-      if (read_interrupted()) return INTERRUPTED;
+      if (read_interrupted()) return give_up_read();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -270,6 +284,13 @@ static int file_byte(FILE* file) {
 void discard_console_input() {
   KeyFrom = KeyUsed = 0;
   ConsoleInput.backs = 0;
+}
+
+void end_interrupted_line() {
+  bool ended = InterruptMark != NO_MARK && ConsoleBytes > InterruptMark &&
+               ConsoleLast == '\n';
+  InterruptMark = NO_MARK;
+  if (!ended) write_console("\n", 1);
 }
 
 int read_stream_char(pr_stream* s) {

@@ -68,7 +68,7 @@ bool take_interrupt() {
   PendingSignal = 0;
   discard_console_input();
   flush_output_files();
-  write_console("\n", 1);
+  end_interrupted_line();
   flush_console();
   return true;
 }

@@ -5,7 +5,8 @@ interpreter's controlling terminal (so Ctrl-C raises SIGINT).
 Ctrl-C abandons the running query, the More ? question and the tracer's key
 alike: every open file is written out and the prompt comes back, the
 session going on. Ctrl-D at a tracer key acts as the end of input does
-there: tracing stops and the query is abandoned.
+there: tracing stops and the query is abandoned. SIGTERM at a tracer key
+gives the terminal back its line mode.
 
 Usage: interrupt.py <interpreter binary>
 """
@@ -93,6 +94,30 @@ def check_tracer_key(s, key):
     s.expect(r'\?-')
 
 
+def check_terminated_at_key(binary, workdir):
+    """SIGTERM while the tracer reads a key: files written out, the
+    terminal's line mode and echo back, status 143."""
+    s = ControllingSession(binary, workdir)
+    try:
+        s.expect(r'\?-')
+        s.send('((tell "k.txt") (display kept) (tell "user") (trace) '
+               '(parent tom X))\n')
+        s.expect(re.escape(' Exit (trace)'))
+        time.sleep(0.5)
+        s.proc.terminate()
+        status = s.proc.wait(timeout=TIMEOUT)
+        if status != 128 + 15:
+            raise AssertionError('SIGTERM at a key: exit status %d' % status)
+        lflag = termios.tcgetattr(s.master)[3]
+        if not lflag & termios.ICANON or not lflag & termios.ECHO:
+            raise AssertionError('the tracer\'s raw mode left on')
+        with open(os.path.join(workdir, 'k.txt')) as f:
+            if f.read() != 'kept':
+                raise AssertionError('k.txt not written out')
+    finally:
+        s.close()
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as workdir:
@@ -118,6 +143,7 @@ def main():
                 raise AssertionError('exit status %d' % status)
         finally:
             s.close()
+        check_terminated_at_key(binary, workdir)
     print('interrupts at the terminal ok')
 
 
