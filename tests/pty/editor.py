@@ -124,6 +124,9 @@ class Session:
     def __init__(self, binary, workdir, home):
         env = {k: v for k, v in os.environ.items() if k != 'HOME'}
         env['TERM'] = 'xterm'
+        env['LANG'] = 'C.UTF-8'  # a UTF-8 terminal
+        env.pop('LC_ALL', None)
+        env.pop('LC_CTYPE', None)
         if home is not None:
             env['HOME'] = home
         # The child has the terminal as its controlling terminal, so that
@@ -224,6 +227,9 @@ def check_editing(binary, work, home):
     s.type('(consult "fa\t)\n')  # inside a string a file's name
     s.type('((iplus 1\n', '2 X))\n')  # a query of two lines
     s.type('(string_length "a\n', 'b" N)\n')  # a string over a line end
+    # A character beyond ASCII is its bytes, and so is a byte that is no
+    # character of the terminal's encoding.
+    s.type('(string_length "\xc3\xa9" N)\n', '(string_length "\xe9" N)\n')
     s.type('(iplus 5 5 X)', CTRL_C)  # Ctrl-C drops the line
     s.type('((iplus 7\n', CTRL_C)  # and a query of several lines
     s.type('((writes "Name: ") (read X))\n', 'hello\n')
@@ -242,6 +248,9 @@ def check_editing(binary, work, home):
                           '?-(consult "fam.pl")', 'yes',
                           '?-((iplus 1', '> 2 X))', 'yes', 'X = 3',
                           '?-(string_length "a', '> b" N)', 'yes', 'N = 3',
+                          '?-(string_length "\xc3\xa9" N)', 'yes', 'N = 2',
+                          # shown by its code, as no character can show it
+                          '?-(string_length "\\U+DCE9" N)', 'yes', 'N = 1',
                           '?-(iplus 5 5 X)^C',
                           '?-((iplus 7', '> ^C',
                           '?-((writes "Name: ") (read X))', 'Name: hello',
@@ -255,6 +264,7 @@ def check_editing(binary, work, home):
     wanted = ['(logging "log.txt")', '(iplus 1 2 X)', '(iplus 1 20 X)',
               '(string_length "abc" N)', '(consult "fam.pl")',
               '((iplus 1 2 X))', '(string_length "a\nb" N)',
+              '(string_length "\xc3\xa9" N)', '(string_length "\xe9" N)',
               '((writes "Name: ") (read X))', '(parent tom X)', '(nologging)']
     if entries != wanted:
         raise AssertionError('history %r, expected %r' % (entries, wanted))
@@ -292,9 +302,10 @@ def check_log(binary, work):
     typed = ('(logging "piped.txt")\n(iplus 1 2 X)\n(iplus 1 2 X)\n'
              '(iplus 1 20 X)\n(string_length "abc" N)\n(consult "fam.pl")\n'
              '((iplus 1\n2 X))\n(string_length "a\nb" N)\n'
+             '(string_length "\xc3\xa9" N)\n(string_length "\xe9" N)\n'
              '((writes "Name: ") (read X))\nhello\n(parent tom X)\ny\n'
              '(nologging)\n')
-    subprocess.run([binary], input=typed.encode(), cwd=work,
+    subprocess.run([binary], input=typed.encode('latin-1'), cwd=work,
                    stdout=subprocess.DEVNULL, check=True)
     with open(os.path.join(work, 'piped.txt'), 'rb') as f:
         piped = f.read()
