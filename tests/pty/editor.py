@@ -7,9 +7,11 @@ and the cursor codes the editor sends) into the screen a person sees, and
 compares it with the screen expected. Checks the history file the session
 leaves, that a second session recalls it, and that the log of a terminal
 session holds exactly the characters of the same session piped: no prompt
-twice, no escape code, no line dropped with Ctrl-C.
+twice, no escape code, no line dropped with Ctrl-C. Each fenced block that
+follows a mark <!-- editor: session --> in the manual must be on the screen
+of the first session, line for line.
 
-Usage: editor.py <interpreter binary>
+Usage: editor.py <interpreter binary> [<manual.md>]
 """
 import os
 import pty
@@ -294,6 +296,25 @@ def check_interrupts(binary, work, home):
             raise AssertionError('the file written before Ctrl-C is cut')
 
 
+def check_manual(path, screen):
+    with open(path, encoding='utf-8') as f:
+        lines = f.read().split('\n')
+    blocks = 0
+    for i, line in enumerate(lines):
+        if line.strip() != '<!-- editor: session -->':
+            continue
+        start = i + 1
+        while not lines[start].startswith('```'):
+            start += 1
+        end = start + 1
+        while not lines[end].startswith('```'):
+            end += 1
+        expect_lines(screen, lines[start + 1:end], '%s:%d' % (path, i + 1))
+        blocks += 1
+    if blocks == 0:
+        raise AssertionError('no editor screen in %s' % path)
+
+
 def check_log(binary, work):
     """The log of the terminal session is the log of the same lines piped:
     the lines as they were when Enter was pressed, nothing dropped ones."""
@@ -354,7 +375,9 @@ def main():
         for name, text in files.items():
             with open(os.path.join(work, name), 'w') as f:
                 f.write(text)
-        check_editing(binary, work, home)
+        screen = check_editing(binary, work, home)
+        if len(sys.argv) > 2:
+            check_manual(sys.argv[2], screen)
         check_log(binary, work)
         check_second_session(binary, work, home)
         check_interrupts(binary, work, home)
