@@ -17,6 +17,7 @@ import os
 import pty
 import re
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -172,7 +173,7 @@ class Session:
             os.write(self.master, k.encode('latin-1'))
             self.settle()
 
-    def finish(self):
+    def finish(self, keep_open=False):
         """Waits for the end of the program; its exit status."""
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
@@ -182,7 +183,8 @@ class Session:
                 pass
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                os.close(self.master)
+                if not keep_open:
+                    os.close(self.master)
                 return os.waitstatus_to_exitcode(status)
         os.kill(self.pid, 9)
         os.waitpid(self.pid, 0)
@@ -296,6 +298,27 @@ def check_interrupts(binary, work, home):
             raise AssertionError('the file written before Ctrl-C is cut')
 
 
+def check_terminated(binary, work, home):
+    """SIGTERM while a line is being edited ends the session with 128+15
+    and leaves the terminal in the mode it had at the start, lines and echo
+    (the editor's own mode, without them, is undone)."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(iplus 1')
+    editing = termios.tcgetattr(s.master)[3]
+    if editing & termios.ECHO or editing & termios.ICANON:
+        raise AssertionError('the editor left the terminal in line mode')
+    os.kill(s.pid, signal.SIGTERM)
+    status = s.finish(keep_open=True)
+    after = termios.tcgetattr(s.master)[3]
+    os.close(s.master)
+    if status != 128 + signal.SIGTERM:
+        raise AssertionError('status %d after SIGTERM' % status)
+    mask = termios.ECHO | termios.ICANON | termios.ISIG
+    if after & mask != mask:
+        raise AssertionError('terminal mode %#x after SIGTERM' % after)
+
+
 def check_manual(path, screen):
     with open(path, encoding='utf-8') as f:
         lines = f.read().split('\n')
@@ -381,6 +404,7 @@ def main():
         check_log(binary, work)
         check_second_session(binary, work, home)
         check_interrupts(binary, work, home)
+        check_terminated(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):
