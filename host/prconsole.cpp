@@ -36,6 +36,12 @@ static char ConsoleText[CONSOLE_BUFFER_SIZE];
 static size_t ConsoleFrom;
 static size_t ConsoleUsed;
 static bool ConsoleIsTerminal;
+// Bytes given to standard output so far, and the last of them.
+static uint64_t ConsoleBytes;
+static char ConsoleLast;
+// ConsoleBytes when a console read first gave up for Ctrl-C, or NO_MARK.
+constexpr uint64_t NO_MARK = ~uint64_t{0};
+static uint64_t InterruptMark = NO_MARK;
 
 // Standard input's buffer: bytes [KeyFrom, KeyUsed) are read and not yet
 // delivered. KeysEnded once a read found the end of input.
@@ -172,6 +178,9 @@ void flush_console() {
 }
 
 void write_console(const char* text, size_t length) {
+  if (length == 0) return;
+  ConsoleBytes += length;
+  ConsoleLast = text[length - 1];
   if (LineEditing) line_note_output(text, length);  // the editor's prompt
   while (length > 0) {
     if (ConsoleUsed == CONSOLE_BUFFER_SIZE) flush_console();
@@ -233,6 +242,11 @@ static bool read_interrupted() {
   return true;
 }
 
+static int give_up_read() {
+  if (InterruptMark == NO_MARK) InterruptMark = ConsoleBytes;
+  return INTERRUPTED;
+}
+
 // The next byte of the console: from the line editor at a terminal,
 // otherwise from standard input itself.
 static int console_byte() {
@@ -241,7 +255,7 @@ static int console_byte() {
 
 int input_byte() {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
-  if (read_interrupted()) return INTERRUPTED;
+  if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
   for (;;) {
@@ -252,7 +266,7 @@ int input_byte() {
       return static_cast<unsigned char>(KeyText[0]);
     }
     if (n < 0 && errno == EINTR) {
-      if (read_interrupted()) return INTERRUPTED;
+      if (read_interrupted()) return give_up_read();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -280,6 +294,13 @@ void discard_console_input() {
   line_discard();
   KeyFrom = KeyUsed = 0;
   ConsoleInput.backs = 0;
+}
+
+void end_interrupted_line() {
+  bool ended = InterruptMark != NO_MARK && ConsoleBytes > InterruptMark &&
+               ConsoleLast == '\n';
+  InterruptMark = NO_MARK;
+  if (!ended) write_console("\n", 1);
 }
 
 int read_stream_char(pr_stream* s) {

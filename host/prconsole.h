@@ -124,6 +124,9 @@ int input_byte();
 // Forgets console input read ahead and not yet used (after an interrupt
 // at the terminal, which drops what was typed).
 void discard_console_input();
+// After Ctrl-C at the terminal: a line end, unless one was written since a
+// read gave up for it (the tracer ends its line itself).
+void end_interrupted_line();
 
 // Hundredths of a second since start-up.
 int32_t elapsed_time();
