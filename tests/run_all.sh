@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the interpreter and runs every test three times: a plain g++ build,
-# a clang build, and a g++ build under AddressSanitizer and
+# a clang build without the line editor, and a g++ build under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Warnings are errors in all three.
 set -eu
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ for variant in "${variants[@]}"; do
   flags=(-DCMAKE_BUILD_TYPE=Release -DPR_WERROR=ON)
   compiler=g++
   case $variant in
-    clang) compiler=clang++ ;;
+    clang) compiler=clang++ flags+=(-DPR_LIBEDIT=OFF) ;;
     sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DPR_WERROR=ON -DPR_SANITIZE=ON) ;;
   esac
   echo "== $variant build"
