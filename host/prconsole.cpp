@@ -322,6 +322,7 @@ static int next_byte(pr_stream* s) {
 // The next byte of the stream, or -1 at its end (or when an interrupt
 // makes the reader give up).
 static int read_byte(pr_stream* s) {
+  web_before_read(reads_console(s));
   s->last_given = false;
   int c = next_byte(s);
   if (c == INTERRUPTED) return -1;  // not the end: the reader gives up
@@ -340,8 +341,6 @@ void end_interrupted_line() {
 }
 
 int read_stream_char(pr_stream* s) {
-  web_before_read(reads_console(s) && s->backs == 0 && ConsoleHeld == NO_BYTE &&
-                  KeyFrom >= KeyUsed);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -409,7 +408,7 @@ constexpr int CTRL_D = 4;
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
-  web_key_next();
+  if (ConsoleInput.backs == 0) web_key_next();
   if (ConsoleInput.backs > 0 || line_pending() || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
