@@ -61,6 +61,7 @@ void init_system() {
   clear_atoms();
   init_builtins();
   init_records();
+  set_console_streams();
 }
 
 void run_program(int argc, char** argv) {
