@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/prerror.h"
 #include "host/prline.h"
 #include "host/prsignal.h"
 #include "host/prweb.h"
@@ -55,6 +56,8 @@ static bool KeysEnded;
 // What console_byte answers for a read interrupted by Ctrl-C.
 constexpr int INTERRUPTED = -2;
 static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
+// The line a failed push-back assertion names.
+constexpr int PUSH_BACK_ASSERT_LINE = 348;
 
 static std::chrono::steady_clock::time_point StartTime;
 
@@ -362,10 +365,9 @@ int read_stream_char(pr_stream* s) {
 }
 
 void unread_stream_char(pr_stream* s, int c, bool given) {
-  if (s->backs < static_cast<int16_t>(sizeof s->back / sizeof s->back[0])) {
-    s->given[s->backs] = given;
-    s->back[s->backs++] = static_cast<int16_t>(c);
-  }
+  PR_ASSERT(s->backs < PUSH_BACK_SIZE, "prconsole", PUSH_BACK_ASSERT_LINE);
+  s->given[s->backs] = given;
+  s->back[s->backs++] = static_cast<int16_t>(c);
 }
 
 FILE* open_text_file(const char* name) {
