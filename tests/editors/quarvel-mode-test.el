@@ -125,7 +125,12 @@
     (search-forward "tom")
     (should (eq (quarvel-test-face-at (1- (point))) 'font-lock-comment-face))
     (uncomment-region (point-min) (point-max))
-    (should (equal (buffer-string) "(parent tom bob)\n(parent bob ann)\n"))))
+    (should (equal (buffer-string) "(parent tom bob)\n(parent bob ann)\n"))
+    ;; M-; on a line without a region puts an empty comment after the code.
+    (goto-char (point-min))
+    (comment-dwim nil)
+    (should (string-match-p "\\`(parent tom bob) +/\\*  \\*/\n"
+                            (buffer-string)))))
 
 (ert-deftest quarvel-file-recognition ()
   "The suffix .qv, and .pl files that start with a list after comments.
@@ -137,7 +142,9 @@ Other .pl files keep Emacs's own choice, Perl."
                          quarvel-mode)
                         ("c.pl" "#!/usr/bin/perl\nprint \"hi\\n\";\n" perl-mode)
                         ("d.pl" ":- module(d, []).\nparent(tom, bob).\n"
-                         perl-mode)))
+                         perl-mode)
+                        ("e.pl" "/* -*- mode: quarvel -*- */\nfoo(bar).\n"
+                         quarvel-mode)))
           (let ((file (expand-file-name (car case) folder)))
             (with-temp-file file (insert (nth 1 case)))
             (with-current-buffer (find-file-noselect file)

@@ -72,7 +72,9 @@ let s:detect_cases = [
       \ ['a.qv', ['(p a)'], 'quarvel'],
       \ ['b.pl', ['/* family', '   facts */', '', '(parent tom bob)'], 'quarvel'],
       \ ['c.pl', ['#!/usr/bin/perl', 'print "hi\n";'], 'perl'],
-      \ ['d.pl', [':- module(d, []).', 'parent(tom, bob).'], 'prolog']]
+      \ ['d.pl', [':- module(d, []).', 'parent(tom, bob).'], 'prolog'],
+      \ ['e.pl', ['/* vim: set ft=quarvel: */', 'foo(bar).'], 'quarvel']]
+set modeline
 for [s:name, s:lines, s:want] in s:detect_cases
   call writefile(s:lines, s:scratch . '/' . s:name)
   execute 'edit! ' . fnameescape(s:scratch . '/' . s:name)
