@@ -44,9 +44,8 @@
 A query typed after the ?- prompt is sent with RET; `y' at More ? asks
 for the next answer."
   :syntax-table quarvel-mode-syntax-table
-  (setq-local comint-prompt-regexp "^\\(?:\\?-\\|More ?\\)")
+  (setq-local comint-prompt-regexp "^\\(?:\\?-\\|More \\?\\)")
   (setq-local comint-process-echoes nil)
-  (setq-local font-lock-defaults '(quarvel-font-lock-keywords t))
   (add-hook 'kill-buffer-hook #'quarvel--delete-region-file nil t))
 
 (defun quarvel--delete-region-file ()

@@ -81,11 +81,14 @@ closed at its slash and opened again at the slash that ends it."
                          'comment))
                       (t 'code))))
     (goto-char start)
+    ;; A delimiter of two characters may straddle END, and a doubled quote
+    ;; is told from a closing one by the character after it.
     (while (and (< (point) end)
                 (pcase state
-                  ('code (re-search-forward "\"\\|/\\*" end 'move))
+                  ('code (re-search-forward "\"\\|/\\*" (min (1+ end) (point-max))
+                                            'move))
                   ('string (re-search-forward "\"\"\\|\"\\|/\\*" nil 'move))
-                  (_ (re-search-forward "\\*/" end 'move))))
+                  (_ (re-search-forward "\\*/" (min (1+ end) (point-max)) 'move))))
       (let ((b (match-beginning 0)))
         (pcase state
           ('code

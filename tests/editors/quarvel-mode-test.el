@@ -87,6 +87,32 @@
     (should-not (nth 4 (syntax-ppss (point-max))))
     (should (= (car (syntax-ppss (point-max))) 0))))
 
+(defun quarvel-test-states (step)
+  "The string and comment state at every position of sample.qv, marked
+STEP characters at a time."
+  (with-temp-buffer
+    (insert-file-contents (quarvel-test-file "tests/editors/sample.qv"))
+    (insert "(p \"a/*/ b*/c\"\"d\" /**/e/***/f)\n(q \"x/* two\nlines */y\" z)\n")
+    (quarvel-mode)
+    (let ((syntax-propertize-chunk-size 1))
+      (let ((pos (point-min)))
+        (while (< pos (point-max))
+          (syntax-propertize pos)
+          (setq pos (+ pos step))))
+      (syntax-propertize (point-max)))
+    (let (states)
+      (dotimes (i (1- (point-max)))
+        (let ((ppss (syntax-ppss (1+ i))))
+          (push (list (1+ i) (and (nth 3 ppss) t) (and (nth 4 ppss) t)) states)))
+      (nreverse states))))
+
+(ert-deftest quarvel-strings-and-comments-in-pieces ()
+  "Marking the buffer a piece at a time (Emacs takes whole lines) finds
+what marking it at once does, where a comment in a string spans lines too."
+  (let ((whole (quarvel-test-states 100000)))
+    (dolist (step '(1 2 3 7))
+      (should (equal (quarvel-test-states step) whole)))))
+
 (ert-deftest quarvel-indentation-of-nested-lists ()
   (dolist (case '(("((animal A) (mammal)\n(carnivore))" . 12)
                   ("((identify)\n(writes \"x\"))" . 1)
