@@ -44,18 +44,19 @@ grep -q 'License: MIT' $doc/copyright || fault "the copyright file does not name
 cmp -s <(sed -n 's/^ //; s/^\.$//; /^License: MIT/,$p' $doc/copyright | tail -n +2) LICENSE ||
   fault "the copyright file does not hold LICENSE"
 
-# Every shared library the interpreter loads comes from a package it
-# depends on.
+# Every shared library the interpreter is linked with comes from a package
+# it depends on (what those libraries load is their packages' business).
 depends=$(dpkg-query -W -f '${Depends}' quarvel)
 echo "Depends: $depends"
-for lib in $(ldd /usr/bin/quarvel | awk '/=> \//{print $3}'); do
+for name in $(readelf -d /usr/bin/quarvel | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+  lib=$(ldd /usr/bin/quarvel | awk -v name="$name" '$1 == name { print $3 }')
   # dpkg knows a library by the path it was installed at, which on a
   # merged /usr may be the path ldd shows or the one it links to.
   owner=$( (dpkg -S "$lib" || dpkg -S "$(readlink -f "$lib")") 2> /dev/null |
            head -n 1 | cut -d: -f1)
   case ", $depends," in
     *", $owner "*|*", $owner,"*) ;;
-    *) fault "quarvel loads $lib of $owner, which the package does not depend on" ;;
+    *) fault "quarvel is linked with $name ($lib, of ${owner:-no package}), which the package does not depend on" ;;
   esac
 done
 
