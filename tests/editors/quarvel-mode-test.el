@@ -67,6 +67,28 @@
                   (setq pos (1+ pos)))))))))
     (should (equal (reverse faults) nil))))
 
+(ert-deftest quarvel-no-errors-in-sound-programs ()
+  "No character of the examples and the benchmarks has the warning face."
+  (let (faults)
+    (dolist (file (append (file-expand-wildcards
+                           (quarvel-test-file "examples/*.pl"))
+                          (file-expand-wildcards
+                           (quarvel-test-file "bench/*/*.pl"))))
+      (with-temp-buffer
+        (insert-file-contents file)
+        (quarvel-mode)
+        (font-lock-ensure)
+        (goto-char (point-min))
+        (let ((pos (text-property-any (point-min) (point-max)
+                                      'face 'font-lock-warning-face)))
+          (when pos
+            (goto-char pos)
+            (push (format "%s:%d: %s" file (line-number-at-pos)
+                          (buffer-substring (line-beginning-position)
+                                            (line-end-position)))
+                  faults)))))
+    (should (equal faults nil))))
+
 (ert-deftest quarvel-strings-and-comments-follow-the-reader ()
   "Doubled quotes stay in a string; a comment inside a string is a comment."
   (with-temp-buffer

@@ -46,6 +46,20 @@ for s:row in readfile(s:root . '/tests/editors/expected.txt')
   endfor
 endfor
 
+" The example programs and the benchmarks are sound programs: no character
+" of theirs is marked as an error.
+for s:file in glob(s:root . '/examples/*.pl', 0, 1) + glob(s:root . '/bench/*/*.pl', 0, 1)
+  execute 'edit! ' . fnameescape(s:file)
+  for s:l in range(1, line('$'))
+    for s:c in range(1, len(getline(s:l)))
+      if synIDattr(synID(s:l, s:c, 1), 'name') =~# 'Error\|BadNumber'
+        call add(s:faults, fnamemodify(s:file, ':.') . ':' . s:l . ':' . s:c . ' is marked as an error')
+        break
+      endif
+    endfor
+  endfor
+endfor
+
 " Indentation: a line in an open list lines up under the list's second
 " element; when nothing follows the first element on the list's line, two
 " columns in from the parenthesis after a name, and under a list.

@@ -57,7 +57,9 @@ syn match quarvelFunctor /\l\%([^[:space:]()"|/]\|\/\*\@!\)*/ contained
 syn match quarvelBar /|/
 
 syn match quarvelQuoteEscape /""/ contained
-syn region quarvelString start=/"/ skip=/""/ end=/"/ contains=quarvelQuoteEscape,quarvelComment
+" With matchgroup, the quotes that open and close a string are not searched
+" for a doubled quote: "" is the empty string.
+syn region quarvelString matchgroup=quarvelString start=/"/ skip=/""/ end=/"/ contains=quarvelQuoteEscape,quarvelComment
 syn region quarvelComment start=+/\*+ end=+\*/+ contains=@Spell,quarvelTodo
 syn keyword quarvelTodo TODO FIXME XXX contained
 

@@ -44,21 +44,43 @@ async function main() {
   });
   const grammar = await registry.loadGrammar('source.quarvel');
 
-  // The innermost scope of every character, line by line.
+  // The innermost scope of every character of a file, line by line.
+  const scopesOf = (lines) => {
+    const rows = [];
+    let stack = vsctm.INITIAL;
+    for (const line of lines) {
+      const result = grammar.tokenizeLine(line, stack);
+      const row = [];
+      for (const token of result.tokens) {
+        for (let c = token.startIndex; c < token.endIndex; c++) {
+          row[c] = token.scopes[token.scopes.length - 1];
+        }
+      }
+      rows.push(row);
+      stack = result.ruleStack;
+    }
+    return rows;
+  };
   const lines = fs.readFileSync(path.join(root, 'tests/editors/sample.qv'), 'utf8')
       .split('\n');
-  const scopeAt = [];
-  let stack = vsctm.INITIAL;
-  for (const line of lines) {
-    const result = grammar.tokenizeLine(line, stack);
-    const row = [];
-    for (const token of result.tokens) {
-      for (let c = token.startIndex; c < token.endIndex; c++) {
-        row[c] = token.scopes[token.scopes.length - 1];
-      }
+  const scopeAt = scopesOf(lines);
+
+  // The examples and the benchmarks are sound programs: nothing in them is
+  // marked invalid.
+  const programs = fs.readdirSync(path.join(root, 'examples'))
+      .filter((name) => name.endsWith('.pl')).map((name) => path.join('examples', name));
+  for (const bench of fs.readdirSync(path.join(root, 'bench'), {withFileTypes: true})) {
+    if (!bench.isDirectory()) continue;
+    for (const name of fs.readdirSync(path.join(root, 'bench', bench.name))) {
+      if (name.endsWith('.pl')) programs.push(path.join('bench', bench.name, name));
     }
-    scopeAt.push(row);
-    stack = result.ruleStack;
+  }
+  for (const program of programs) {
+    const rows = scopesOf(fs.readFileSync(path.join(root, program), 'utf8').split('\n'));
+    rows.forEach((row, l) => {
+      const c = row.findIndex((scope) => scope && scope.startsWith('invalid'));
+      if (c >= 0) faults.push(`${program}:${l + 1}:${c + 1} is marked invalid`);
+    });
   }
 
   const table = fs.readFileSync(path.join(root, 'tests/editors/expected.txt'), 'utf8');
