@@ -20,6 +20,7 @@ export class Console {
       cursorBlink: true,
       fontFamily: 'ui-monospace, "DejaVu Sans Mono", monospace',
       fontSize: 14,
+      lineHeight: 1.2,  // room below the baseline, where underscores are drawn
       scrollback: 5000,
       theme: { background: '#1d1f21', foreground: '#e0e0e0' },
     });
@@ -35,6 +36,7 @@ export class Console {
     this.line = '';
     this.cursor = 0;
     this.startColumn = 0;
+    this.prompt = '';     // what stands before the line being edited
     this.editing = false;
     this.history = loadHistory();
     this.historyAt = this.history.length;
@@ -145,7 +147,10 @@ export class Console {
   begin() {
     if (this.editing) return;
     this.editing = true;
-    this.startColumn = this.term.buffer.active.cursorX;
+    const buffer = this.term.buffer.active;
+    this.startColumn = buffer.cursorX;
+    const row = buffer.getLine(buffer.cursorY + buffer.baseY);
+    this.prompt = row ? row.translateToString(false, 0, this.startColumn) : '';
   }
 
   edit(c) {
@@ -166,7 +171,7 @@ export class Console {
         }
         this.historyAt = this.history.length;
         this.draft = '';
-        this.onLine(line + '\n');
+        this.onLine(line + '\n', this.prompt);
         return;
       }
       case '\x7f':

@@ -30,7 +30,6 @@ let term;
 let editor;
 let session = null;
 let currentFile = null;  // name of the file in the editor
-let lastLine = '';       // the last line typed at the console
 
 function setStatus(text) {
   $('status').textContent = text;
@@ -183,9 +182,11 @@ function start(args = [], query = null) {
   term.focus();
 }
 
-function typedLine(line) {
-  lastLine = line.replace(/\n$/, '');
-  if (state.mode === 0 && lastLine.trim()) $('query').value = lastLine;
+// A line typed at the console; one typed at the prompt is the query a
+// link offers to carry.
+function typedLine(line, prompt) {
+  const query = line.replace(/\n$/, '').trim();
+  if (prompt.endsWith('?-') && query) $('query').value = query;
   if (session) session.send(ch.KEYS, encoder.encode(line));
 }
 

@@ -17,6 +17,7 @@ let pending = new Uint8Array(0);  // keys taken from the mailbox, not yet read
 let pendingAt = 0;
 let endPending = false;    // the end of input is next
 const dirty = new Set();   // files of /work written since the last report
+let applying = false;      // the page's own write: not the program's
 let finished = false;
 
 function post(message, transfer) {
@@ -44,7 +45,7 @@ function writeOutput(bytes) {
 }
 
 function inFolder(path) {
-  return typeof path === 'string' && path.startsWith(FOLDER + '/') &&
+  return !applying && typeof path === 'string' && path.startsWith(FOLDER + '/') &&
       path.indexOf('/', FOLDER.length + 1) < 0;
 }
 
@@ -74,20 +75,27 @@ function applyFile(kind, bytes, nameLength) {
   const name = decoder.decode(bytes.subarray(0, nameLength));
   if (!name || name.includes('/')) return;
   const path = FOLDER + '/' + name;
+  applying = true;
   try {
     if (kind === ch.WRITE_FILE) FS.writeFile(path, bytes.slice(nameLength));
     else FS.unlink(path);
   } catch (e) {
     // a file that is not there cannot be deleted: nothing to do
   }
+  applying = false;
 }
 
-// Blocks until the page sends keys or the end of input.
+// Blocks until the page sends keys or the end of input; files the page
+// sends meanwhile are written at once. The page hears of the wait once.
 function waitForInput() {
+  let announced = false;
   for (;;) {
     if (Atomics.load(inputHead, ch.FULL) === 0) {
-      reportFiles();
-      post({ type: 'want', mode });
+      if (!announced) {
+        reportFiles();
+        post({ type: 'want', mode });
+        announced = true;
+      }
       while (Atomics.load(inputHead, ch.FULL) === 0)
         Atomics.wait(inputHead, ch.FULL, 0);
     }
