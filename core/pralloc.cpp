@@ -37,25 +37,31 @@ static void init_arena(temp_arena& a, char* base, uint32_t native) {
   a.end = base + native;
 }
 
-// Each arena can take the whole charged size at two native bytes per byte;
-// the node arena keeps one spare pair so a pair read at its last slot stays
-// inside, and the byte arena one spare byte that stays 0. Each arena's room
-// is rounded up to a multiple of 16 bytes, so that the arenas after the
-// first start aligned whatever the configured size.
+// Each arena can take the whole charged size at NATIVE_FACTOR native bytes
+// per byte, the clause arena as many temp_clause slots as clause records
+// fit in it; the node arena keeps one spare pair so a pair read at its last
+// slot stays inside, and the byte arena one spare byte that stays 0. Each
+// arena's room is rounded up to a multiple of 16 bytes, so that the arenas
+// after the first start aligned whatever the configured size.
 static void init_temp_zone(uint16_t size) {
   constexpr uint32_t ARENA_ALIGN = 16;
-  uint32_t native =
-      (uint32_t{size} * NATIVE_FACTOR + ARENA_ALIGN - 1) & ~(ARENA_ALIGN - 1);
+  auto aligned = [](uint32_t bytes) {
+    return (bytes + ARENA_ALIGN - 1) & ~(ARENA_ALIGN - 1);
+  };
+  uint32_t native = aligned(uint32_t{size} * NATIVE_FACTOR);
   uint32_t node_room = native + sizeof(pair);
+  uint32_t clause_room =
+      aligned((size / charged(CLAUSE_SIZE) + 1) * sizeof(temp_clause));
   uint32_t byte_room = native + 8;
-  char* block = static_cast<char*>(host_alloc(node_room + native + byte_room));
+  char* block =
+      static_cast<char*>(host_alloc(node_room + clause_room + byte_room));
   TempZone.size = size;
   TempZone.used = 0;
   TempZone.base = block;
-  TempZone.end = block + node_room + native + byte_room;
+  TempZone.end = block + node_room + clause_room + byte_room;
   init_arena(TempZone.nodes, block, native);
-  init_arena(TempZone.clauses, block + node_room, native);
-  init_arena(TempZone.bytes, block + node_room + native, native);
+  init_arena(TempZone.clauses, block + node_room, clause_room);
+  init_arena(TempZone.bytes, block + node_room + clause_room, native);
   node* slot = reinterpret_cast<node*>(block);
   for (uint32_t i = 0; i < node_room / sizeof(node); ++i) {
     slot[i].type = INT;
@@ -82,19 +88,20 @@ void init_zones(const uint16_t sizes[6]) {
 }
 
 static void* bump(zone& z, uint32_t size, const char* name) {
-  uint32_t native = charged(size) * NATIVE_FACTOR;
+  uint32_t native = native_size(size);
   char* block = z.top;
   if (native >= static_cast<uintptr_t>(z.end - block)) store_overflow(name);
   z.top = block + native;
   return block;
 }
 
-static void* temp_bump(temp_arena& a, uint32_t size) {
+// Charges `size` bytes to the temp zone and takes `native` bytes of arena a.
+static void* temp_bump(temp_arena& a, uint32_t size, uint32_t native) {
   uint32_t cost = charged(size);
   if (TempZone.used + cost >= TempZone.size) store_overflow("temp");
   TempZone.used += cost;
   char* block = a.top;
-  a.top += cost * NATIVE_FACTOR;
+  a.top += native;
   return block;
 }
 
@@ -106,7 +113,7 @@ static void* kind_alloc(uint32_t size, int kind, temp_arena& arena) {
     case CONTROL_ZONE:
       return control_alloc(size);
     case TEMP_ZONE:
-      return temp_bump(arena, size);
+      return temp_bump(arena, size, native_size(size));
     default:
       internal_error("pralloc", ZONE_STATUS_LINE, "status");
   }
@@ -119,7 +126,7 @@ void* zone_alloc(uint32_t size, int kind) {
     case CONTROL_ZONE:
       return control_alloc(size);
     case TEMP_ZONE:
-      return temp_bump(TempZone.bytes, size);
+      return temp_bump(TempZone.bytes, size, native_size(size));
     case STRING_ZONE:
       return bump(StringZone, size, "string zone");
     default:
@@ -150,10 +157,16 @@ char* alloc_chars(uint32_t length, int kind) {
 }
 
 clause_record* alloc_clause(int kind) {
+  if (kind == TEMP_ZONE) {
+    auto* t = static_cast<temp_clause*>(
+        temp_bump(TempZone.clauses, CLAUSE_SIZE, sizeof(temp_clause)));
+    t->clause.is_temp = 1;
+    t->generation = TempGeneration;
+    return &t->clause;
+  }
   auto* c = static_cast<clause_record*>(
       kind_alloc(CLAUSE_SIZE, kind, TempZone.clauses));
-  c->is_temp = kind == TEMP_ZONE ? 1 : 0;
-  c->generation = kind == TEMP_ZONE ? TempGeneration : 0;
+  c->is_temp = 0;
   return c;
 }
 

@@ -2,10 +2,13 @@
 //
 // Every zone is charged in the sizes records have with 4-byte references:
 // a request of n bytes costs 4 * (n div 4) + 4, and a zone overflows when its
-// charged top would reach its charged end. Native storage is exactly twice
-// the charged size, and every record occupies twice its charged bytes, so a
-// native offset is always 2 x the charged offset: tops can be saved and
-// restored as plain pointers and the free figures are (end - top) / 2.
+// charged top would reach its charged end. Native storage is exactly
+// NATIVE_FACTOR (1 with 4-byte pointers, 2 with 8-byte ones) times the
+// charged size, and every record occupies that many times its charged bytes,
+// so a native offset is always the factor times the charged offset: tops can
+// be saved and restored as plain pointers, the free figures are
+// (end - top) / NATIVE_FACTOR, and the charges, overflow points and free
+// figures are the same whatever the width of a pointer.
 //
 // The temp zone is different: it is emptied as a whole, while stale
 // references into it may survive (a goal still running a temporary clause,
@@ -58,7 +61,6 @@ constexpr uint16_t TRAIL_ENTRY_SIZE = 4;
 constexpr uint16_t DETERMINISTIC_FRAME_SIZE = 14;
 constexpr uint16_t CHOICE_FRAME_SIZE = 26;
 constexpr uint16_t CELL_SIZE = 8;  // charged bytes of one subst_cell
-constexpr int NATIVE_FACTOR = 2;   // native bytes per charged byte
 constexpr uint32_t DEFAULT_ZONE_SIZE = 32000;
 // Cells kept unbound above the substitution stack's end, so that a variable
 // offset read from a stale temporary term never leaves the storage.
@@ -68,6 +70,24 @@ constexpr int SUBST_SLACK_CELLS = 128;
 constexpr uint32_t charged(uint32_t size) {
   return (size & ~3u) + 4;
 }
+
+// The native bytes a request of `size` bytes occupies.
+constexpr uint32_t native_size(uint32_t size) {
+  return charged(size) * NATIVE_FACTOR;
+}
+
+static_assert(sizeof(node) == native_size(NODE_SIZE));
+static_assert(sizeof(pair) == native_size(PAIR_SIZE));
+static_assert(sizeof(atom_entry) <= native_size(ATOM_ENTRY_SIZE));
+static_assert(sizeof(clause_record) <= native_size(CLAUSE_SIZE));
+static_assert(sizeof(predicate_entry) <= native_size(PREDICATE_ENTRY_SIZE));
+static_assert(sizeof(double) <= native_size(REAL_SIZE));
+static_assert(sizeof(subst_cell) == CELL_SIZE * NATIVE_FACTOR);
+static_assert(sizeof(subst_cell*) == TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
+static_assert(sizeof(control_frame) == native_size(CHOICE_FRAME_SIZE));
+static_assert(offsetof(control_frame, alternative) ==
+                  native_size(DETERMINISTIC_FRAME_SIZE),
+              "a deterministic frame ends before the choice fields");
 
 // Sets up the six zones (sizes in charged bytes) and makes every cell of the
 // substitution stack unbound.
@@ -86,14 +106,15 @@ pair* alloc_pair(int kind);
 atom_entry* alloc_atom_entry(int kind);
 double* alloc_real(int kind);
 char* alloc_chars(uint32_t length, int kind);
-// A clause record with is_temp (and, in the temp zone, generation) set.
+// A clause record with is_temp set; in the temp zone it is the clause of a
+// temp_clause whose generation is TempGeneration.
 clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.
 predicate_entry* alloc_predicate_entry();
 
 // True when the control stack has room for a block of `size` bytes.
 inline bool control_room(uint32_t size) {
-  return charged(size) * NATIVE_FACTOR <
+  return native_size(size) <
          static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
 }
 
@@ -101,7 +122,7 @@ inline bool control_room(uint32_t size) {
 __attribute__((always_inline)) inline void* control_alloc(uint32_t size) {
   if (!control_room(size)) stack_overflow("control stack");
   char* block = ControlStack.top;
-  ControlStack.top = block + charged(size) * NATIVE_FACTOR;
+  ControlStack.top = block + native_size(size);
   return block;
 }
 
@@ -158,7 +179,8 @@ void zone_space(uint16_t space[6]);
 
 // A temporary clause that has not been dropped since it was made.
 inline bool clause_alive(const clause_record* c) {
-  return !c->is_temp || c->generation == TempGeneration;
+  return !c->is_temp ||
+         reinterpret_cast<const temp_clause*>(c)->generation == TempGeneration;
 }
 
 // Counts, for the resolution loop, the permanent clauses opening the

@@ -1,10 +1,12 @@
 // prterm: the records every term is made of, and the codes the modules share.
 //
 // Records are plain structs laid out so that each one fits, at its native
-// size, into twice the bytes the zones charge for it (see pralloc.h): a node
-// is charged 8 bytes and occupies 16, a pair 16 and 32, a choice frame 28 and
-// 56. Native references are ordinary pointers; zone accounting never looks at
-// them.
+// size, into NATIVE_FACTOR times the bytes the zones charge for it: the
+// charges are the sizes records have with 4-byte references, so the factor
+// is 1 where pointers are 4 bytes and 2 where they are 8. A node is charged
+// 8 bytes and occupies 8 or 16, a pair 16 and 16 or 32, a choice frame 28
+// and 28 or 56 (pralloc.h checks every record). Native references are
+// ordinary pointers; zone accounting never looks at them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,10 @@ struct subst_cell;
 typedef node* NODEPTR;
 typedef int16_t (*builtin_routine)();
 
+static_assert(sizeof(void*) == 4 || sizeof(void*) == 8,
+              "references are 4 or 8 bytes");
+constexpr int NATIVE_FACTOR = sizeof(void*) / 4;  // native bytes per charged
+
 // The cell of every term.
 struct node {
   uint16_t type;
@@ -60,19 +66,6 @@ struct node {
     double* real;
   } value;
 };
-
-// A variable node holds the byte offset of its cell in an environment, the
-// variable's number times 16 (a cell is charged 8 bytes and occupies
-// twice that), so that finding the cell is one addition. Only the bits of
-// VAR_OFFSET_MASK count: any node read as a variable designates one of the
-// first 8192 cells of its environment.
-constexpr uint32_t VAR_OFFSET_MASK = 0x1FFF0;
-constexpr uint32_t offset_of_var(int number) {
-  return static_cast<uint32_t>(number) * 16;
-}
-inline int var_number(const node* var) {
-  return static_cast<int>((var->value.offset & VAR_OFFSET_MASK) >> 4);
-}
 
 struct pair {
   node head;
@@ -101,9 +94,14 @@ struct clause_record {
   // head's nodes never change type, so these stay true.
   NODEPTR args;
   uint16_t env_size;  // variables * 8
-  uint8_t is_temp;    // 1 when made in the temp zone
+  uint8_t is_temp;    // 1 when made in the temp zone: a temp_clause
   uint8_t first_type;
-  uint32_t generation;  // temp clauses: the temp generation they belong to
+};
+
+// A clause of the temp zone, with the temp generation it belongs to.
+struct temp_clause {
+  clause_record clause;
+  uint32_t generation;
 };
 
 // Sets the clause's head with the two fields derived from it.
@@ -126,6 +124,20 @@ struct subst_cell {
   subst_cell* env;  // environment of the bound value
   NODEPTR bound;    // null while unbound
 };
+
+// A variable node holds the byte offset of its cell in an environment, the
+// variable's number times the native size of a cell (charged 8 bytes), so
+// that finding the cell is one addition. Only the bits of VAR_OFFSET_MASK
+// count: any node read as a variable designates one of the first 8192 cells
+// of its environment.
+constexpr uint32_t NATIVE_CELL = sizeof(subst_cell);
+constexpr uint32_t VAR_OFFSET_MASK = 0x1FFF * NATIVE_CELL;
+constexpr uint32_t offset_of_var(int number) {
+  return static_cast<uint32_t>(number) * NATIVE_CELL;
+}
+inline int var_number(const node* var) {
+  return static_cast<int>((var->value.offset & VAR_OFFSET_MASK) / NATIVE_CELL);
+}
 
 // A molecule is a node read in an environment.
 struct molecule {
@@ -154,13 +166,3 @@ struct control_frame {
   control_frame* previous_back;
   subst_cell** trail_mark;
 };
-
-static_assert(sizeof(node) == 16, "a node fits twice its charged 8 bytes");
-static_assert(sizeof(pair) == 32, "a pair fits twice its charged 16 bytes");
-static_assert(sizeof(atom_entry) <= 32, "atom entry within 2 x 16");
-static_assert(sizeof(clause_record) <= 40, "clause record within 2 x 20");
-static_assert(sizeof(predicate_entry) <= 24, "predicate entry within 2 x 12");
-static_assert(sizeof(subst_cell) == 16, "a cell is twice its charged 8 bytes");
-static_assert(sizeof(control_frame) == 56, "a choice frame is 2 x 28 bytes");
-static_assert(offsetof(control_frame, alternative) == 32,
-              "a deterministic frame is 2 x 16 bytes");

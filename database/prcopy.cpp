@@ -42,30 +42,47 @@ static bool take_cell() {
   return true;
 }
 
+// A pair whose tail waits while its head is walked, with the node its copy
+// goes to. Each entry holds a pair taken with take_cell, so there are never
+// more than MAX_COPY_CELLS: the walks keep them here, not on the host stack.
+struct waiting_tail {
+  pair* source;
+  subst_cell* env;
+  NODEPTR target;
+};
+static waiting_tail WaitingTails[MAX_COPY_CELLS];
+
 // Walks a dereferenced molecule the way the copy will, allocating nothing:
 // counts its pairs, enters its unbound variables and refuses clause
 // references. False after the message.
 static bool check_term(NODEPTR n, subst_cell* env) {
+  uint32_t waiting = 0;
   for (;;) {
     switch (n->type) {
       case ATOM:
       case INT:
       case STRING:
       case REAL:
-        return true;
-      case VAR:
-        return variable_index(var_cell(n, env)) >= 0;
-      case PAIR:
         break;
+      case VAR:
+        if (variable_index(var_cell(n, env)) < 0) return false;
+        break;
+      case PAIR: {
+        if (!take_cell()) return false;
+        pair* p = n->value.list;
+        WaitingTails[waiting++] = {p, env, nullptr};
+        dereference(&p->head, env);
+        n = DerefNode;
+        env = DerefEnv;
+        continue;
+      }
       default:
         show_message("Illegal data type in assert");
         return false;
     }
-    if (!take_cell()) return false;
-    pair* p = n->value.list;
-    dereference(&p->head, env);
-    if (!check_term(DerefNode, DerefEnv)) return false;
-    dereference(&p->tail, env);  // iterate along the tail
+    if (waiting == 0) return true;
+    const waiting_tail& w = WaitingTails[--waiting];
+    dereference(&w.source->tail, w.env);
     n = DerefNode;
     env = DerefEnv;
   }
@@ -92,46 +109,54 @@ static double* keep_real(double* real, int kind) {
   return copy;
 }
 
-// Copies a molecule that check_term has accepted. The copy keeps the same
-// bounds: a term left over from a dropped temporary clause may lie in temp
-// storage that this very copy is reusing, and then reads differently the
-// second time. False after the message.
+// Copies a molecule that check_term has accepted, heads before tails. The
+// copy keeps the same bounds: a term left over from a dropped temporary
+// clause may lie in temp storage that this very copy is reusing, and then
+// reads differently the second time. False after the message.
 static bool copy_checked(int kind, NODEPTR target, NODEPTR source,
                          subst_cell* env) {
+  uint32_t waiting = 0;
   for (;;) {
     target->type = source->type;
     switch (source->type) {
       case VAR: {
         int index = variable_index(var_cell(source, env));
         target->value.offset = offset_of_var(index);
-        return index >= 0;
+        if (index < 0) return false;
+        break;
       }
       case STRING:
         target->value.string = keep_string(source->value.string, kind);
-        return true;
+        break;
       case REAL:
         target->value.real = keep_real(source->value.real, kind);
-        return true;
+        break;
       case ATOM:
       case INT:
         target->value = source->value;
-        return true;
-      case PAIR:
         break;
+      case PAIR: {
+        if (!take_cell()) return false;
+        pair* copy = alloc_pair(kind);
+        target->value.list = copy;
+        pair* p = source->value.list;
+        WaitingTails[waiting++] = {p, env, &copy->tail};
+        dereference(&p->head, env);
+        source = DerefNode;
+        env = DerefEnv;
+        target = &copy->head;
+        continue;
+      }
       default:
         show_message("Illegal data type in assert");
         return false;
     }
-    if (!take_cell()) return false;
-    pair* copy = alloc_pair(kind);
-    target->value.list = copy;
-    pair* p = source->value.list;
-    dereference(&p->head, env);
-    if (!copy_checked(kind, &copy->head, DerefNode, DerefEnv)) return false;
-    dereference(&p->tail, env);  // iterate along the tail
+    if (waiting == 0) return true;
+    const waiting_tail& w = WaitingTails[--waiting];
+    dereference(&w.source->tail, w.env);
     source = DerefNode;
     env = DerefEnv;
-    target = &copy->tail;
+    target = w.target;
   }
 }
 

@@ -25,8 +25,8 @@
 
 // List cells one clause copy may hold: one more pair than this would not
 // fit into the largest zone there can be (65535 bytes), so no term beyond
-// it could ever be stored. The copy recurses only on list heads, so it also
-// bounds the recursion depth.
+// it could ever be stored. It also bounds the pairs whose tails wait while
+// their heads are walked, which the copy keeps on an explicit stack.
 constexpr uint32_t MAX_COPY_CELLS = 0xFFFF / charged(PAIR_SIZE);
 static_assert(MAX_COPY_CELLS <= MAX_TERM_DEPTH,
               "the cell bound keeps the copy within the nesting bound");

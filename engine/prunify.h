@@ -17,7 +17,6 @@ constexpr uint32_t MAX_UNIFY_STEPS = 10000000;
 
 // The cell of a variable.
 inline subst_cell* var_cell(const node* var, subst_cell* env) {
-  static_assert(sizeof(subst_cell) == 16);
   return reinterpret_cast<subst_cell*>(reinterpret_cast<char*>(env) +
                                        (var->value.offset & VAR_OFFSET_MASK));
 }

@@ -1,6 +1,7 @@
 // prconsole: console and log output, keyboard input, the clock.
 #include "host/prconsole.h"
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/prweb.h"
 
 pr_stream ConsoleInput;
 pr_stream* CurrentInput;
@@ -27,6 +30,7 @@ void host_start() {
   ConsoleInput.file = stdin;
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
+  web_start();
 }
 
 void host_stop() {}
@@ -92,18 +96,31 @@ int16_t print_output(const char* text) {
   return print_output_n(text, strlen(text));
 }
 
-int read_stream_char(pr_stream* s) {
-  if (s->backs > 0) {
-    --s->backs;
-    s->last_given = s->given[s->backs];
-    return s->back[s->backs];
-  }
+// The next byte of the stream's file, or -1 at its end.
+static int read_byte(pr_stream* s) {
   s->last_given = false;
   int c = getc(s->file);
   if (c == EOF) {
     s->ended = true;
     return -1;
   }
+  return c;
+}
+
+int read_stream_char(pr_stream* s) {
+  web_before_read(s->file == stdin && s->backs == 0);
+  if (s->backs > 0) {
+    --s->backs;
+    s->last_given = s->given[s->backs];
+    return s->back[s->backs];
+  }
+  int c = read_byte(s);
+  if (c != '\r') return c;
+  // Text mode: a carriage return ending a line is not a character; one
+  // followed by anything else is.
+  int next = getc(s->file);
+  if (next == '\n') return next;
+  if (next != EOF) ungetc(next, s->file);
   return c;
 }
 
@@ -114,8 +131,19 @@ void unread_stream_char(pr_stream* s, int c, bool given) {
   }
 }
 
-bool open_stream(pr_stream* s, const char* name) {
+FILE* open_text_file(const char* name) {
   FILE* f = fopen(name, "r");
+  if (!f) return nullptr;
+  struct stat status;
+  if (fstat(fileno(f), &status) != 0 || S_ISDIR(status.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+bool open_stream(pr_stream* s, const char* name) {
+  FILE* f = open_text_file(name);
   if (!f) return false;
   s->file = f;
   s->backs = 0;
@@ -139,6 +167,7 @@ int read_console_char() {
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
+  web_key_next();
   if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
@@ -149,7 +178,7 @@ int read_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  int c = read_stream_char(&ConsoleInput);
+  int c = read_byte(&ConsoleInput);  // a lone key: nothing to wait for after it
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (c >= 0 && c != '\n' && c != '\r') {
     fputc(c, stdout);

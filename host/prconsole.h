@@ -57,11 +57,16 @@ int16_t print_output_n(const char* text, size_t length);
 int16_t print_output(const char* text);
 
 // Next character of a stream (0..255) or -1 at its end; with push-back.
+// Text mode: a carriage return before a line feed is dropped, so CR LF
+// reads as one line feed; a carriage return before anything else stays.
 int read_stream_char(pr_stream* s);
 // Puts a character (or -1) back on a stream; `given` marks a character
 // that was delivered once already.
 void unread_stream_char(pr_stream* s, int c, bool given);
-// Opens a file as an input stream of `s`; false when it cannot be opened.
+// Opens a file for reading; null when it cannot be opened or is a
+// directory, which is no file.
+FILE* open_text_file(const char* name);
+// Opens a file as an input stream of `s`; false when open_text_file fails.
 bool open_stream(pr_stream* s, const char* name);
 void close_stream(pr_stream* s);
 

@@ -11,7 +11,7 @@
 #include "host/prconsole.h"
 
 bool read_config(uint16_t numbers[CONFIG_NUMBERS]) {
-  FILE* f = fopen("quarvel.inf", "r");
+  FILE* f = open_text_file("quarvel.inf");
   if (!f) {
     show_message("quarvel.inf missing using default configuration");
     return false;

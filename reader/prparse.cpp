@@ -17,7 +17,6 @@ int16_t LookaheadToken;
 
 static char VarNameText[VAR_NAME_TEXT_SIZE];
 static int VarNameUsed;
-static int Depth;
 
 void reset_var_table() {
   VarCount = 0;
@@ -98,10 +97,6 @@ static void skip_open_lists(int open) {
   }
 }
 
-// A term refused for its depth gives back the pairs it took: they are
-// referenced from nowhere else, and deep text must not fill the heap.
-static bool TooDeep;
-
 static char* pair_zone_top(int kind) {
   if (kind == HEAP_ZONE) return Heap.top;
   return kind == CONTROL_ZONE ? ControlStack.top : nullptr;
@@ -112,41 +107,9 @@ static void give_back_pairs(int kind, char* mark) {
   if (kind == CONTROL_ZONE) ControlStack.top = mark;
 }
 
-static bool parse_list(int kind, NODEPTR target) {
-  int16_t t = next_token();
-  if (t == ')') {
-    target->value.atom = NilAtom;
-    set_node(target, ATOM);
-    return true;
-  }
-  if (Depth >= MAX_PARSE_DEPTH) {
-    parse_error("too deeply nested");
-    // The enclosing lists, this one, and the one t may open.
-    skip_open_lists(Depth + 1 + (t == '(' ? 1 : 0));
-    TooDeep = true;
-    return false;
-  }
-  char* mark = pair_zone_top(kind);
-  LookaheadToken = t;
-  ++Depth;
-  pair* list = parse_list_tail(kind);
-  --Depth;
-  if (!list && Depth == 0 && TooDeep) {
-    TooDeep = false;
-    give_back_pairs(kind, mark);
-  }
-  if (!list) return false;
-  target->value.list = list;
-  set_node(target, PAIR);
-  return true;
-}
-
-bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
-  int16_t t = use_lookahead ? LookaheadToken : next_token();
-  if (!use_lookahead && t == TOKEN_END) return false;
+// A term that is not a list, from its token t.
+static bool parse_leaf(int16_t t, int kind, NODEPTR target) {
   switch (t) {
-    case '(':
-      return parse_list(kind, target);
     case TOKEN_INTEGER:
       if (!convert_integer(TokenBuffer, &target->value.integer)) {
         parse_error("bad integer");
@@ -195,29 +158,104 @@ static void set_nil(NODEPTR target) {
   set_node(target, ATOM);
 }
 
-pair* parse_list_tail(int kind) {
-  pair* first = alloc_pair(kind);
-  pair* current = first;
-  for (;;) {
-    if (!parse_term(true, kind, &current->head)) return nullptr;
-    int16_t t = next_token();
-    if (t == ')') {
-      set_nil(&current->tail);
-      return first;
+// A list being read: where it goes once closed, its first pair, the pair
+// whose head (or, after "|", whose tail) is being read.
+struct open_text_list {
+  NODEPTR target;
+  pair* first;
+  pair* current;
+  bool after_bar;
+};
+// Lists open around the term being read: no more than MAX_PARSE_DEPTH.
+static open_text_list OpenTexts[MAX_PARSE_DEPTH];
+
+// Goes on with the innermost open list once the term at its current pair
+// is read: true with *target and *t the next term and its first token,
+// false when the list is closed (into its target), or on an error (*failed).
+static bool continue_list(int open, int kind, NODEPTR* target, int16_t* t,
+                          bool* failed) {
+  open_text_list& list = OpenTexts[open - 1];
+  if (list.after_bar) {
+    if (next_token() != ')') {
+      parse_error(" ) expected");
+      *failed = true;
+      return false;
     }
-    if (t == '|') break;
-    pair* next = alloc_pair(kind);
-    current->tail.value.list = next;
-    set_node(&current->tail, PAIR);
-    LookaheadToken = t;
-    current = next;
+  } else {
+    *t = next_token();
+    if (*t == '|') {
+      list.after_bar = true;
+      *t = next_token();
+      // The end of input here ends the term silently.
+      if (*t == TOKEN_END) {
+        *failed = true;
+        return false;
+      }
+      *target = &list.current->tail;
+      return true;
+    }
+    if (*t != ')') {
+      pair* next = alloc_pair(kind);
+      list.current->tail.value.list = next;
+      set_node(&list.current->tail, PAIR);
+      LookaheadToken = *t;
+      list.current = next;
+      *target = &next->head;
+      return true;
+    }
+    set_nil(&list.current->tail);
   }
-  if (!parse_term(false, kind, &current->tail)) return nullptr;
-  if (next_token() != ')') {
-    parse_error(" ) expected");
-    return nullptr;
+  list.target->value.list = list.first;
+  set_node(list.target, PAIR);
+  return false;
+}
+
+// Reads the term whose first token is t into target, heads before tails,
+// over the explicit stack of open lists: the host stack stays flat however
+// deep the text. Source text nested deeper than MAX_PARSE_DEPTH is refused:
+// the rest of that term is read past, and the pairs it took are given back
+// (they are referenced from nowhere else, and deep text must not fill the
+// heap).
+static bool parse_from(int16_t t, int kind, NODEPTR target) {
+  int open = 0;
+  char* mark = nullptr;
+  bool too_deep = false;
+  bool failed = false;
+  for (;;) {
+    if (t != '(') {
+      if (!parse_leaf(t, kind, target)) break;
+    } else if (int16_t first = next_token(); first == ')') {
+      set_nil(target);
+    } else if (open >= MAX_PARSE_DEPTH) {
+      parse_error("too deeply nested");
+      // The enclosing lists, this one, and the one `first` may open.
+      skip_open_lists(open + 1 + (first == '(' ? 1 : 0));
+      too_deep = true;
+      break;
+    } else {
+      if (open == 0) mark = pair_zone_top(kind);
+      LookaheadToken = first;
+      pair* list = alloc_pair(kind);
+      OpenTexts[open++] = {target, list, list, false};
+      target = &list->head;
+      t = first;
+      continue;
+    }
+    while (open > 0 && !continue_list(open, kind, &target, &t, &failed)) {
+      if (failed) break;
+      --open;
+    }
+    if (failed) break;
+    if (open == 0) return true;
   }
-  return first;
+  if (too_deep) give_back_pairs(kind, mark);
+  return false;
+}
+
+bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
+  int16_t t = use_lookahead ? LookaheadToken : next_token();
+  if (!use_lookahead && t == TOKEN_END) return false;
+  return parse_from(t, kind, target);
 }
 
 NODEPTR read_clause(int kind) {

@@ -9,7 +9,8 @@
 constexpr int MAX_CLAUSE_VARS = 128;
 constexpr int VAR_NAME_TEXT_SIZE = 500;
 // Walks over terms (unifying, printing) go no deeper than this into nested
-// lists, so that they stay within a bounded host stack.
+// lists; it sizes their explicit stacks, as no walk recurses on the host
+// stack.
 constexpr int MAX_TERM_DEPTH = 10000;
 // Source text nested deeper than this is refused with "too deeply nested",
 // a parse error, before it can fill the heap (a default heap holds 1999
@@ -29,9 +30,6 @@ extern int16_t LookaheadToken;
 NODEPTR read_clause(int kind);
 // Reads one term into `target`; false at the end of input or on an error.
 bool parse_term(bool use_lookahead, int kind, NODEPTR target);
-// Reads the elements after "(" up to ")"; the first token is in
-// LookaheadToken.
-pair* parse_list_tail(int kind);
 void reset_var_table();
 // The offset of the named variable (a new one for "_"), or -1 on an error.
 int16_t lookup_variable(const char* name);

@@ -1,0 +1,39 @@
+// prweb: the WebAssembly build's side of the page's interface (prweb.h).
+#include "host/prweb.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+// A standard input the page calls a terminal answers isatty, tcgetattr and
+// tcsetattr as a terminal does (the last two change nothing here): the
+// runtime asks only whether the stream carries a terminal record.
+EM_JS(void, web_mark_terminal, (), {
+  if (!Module["terminal"]) return;
+  var stream = FS.getStream(0);
+  if (stream && !stream.tty) stream.tty = {ops : {}};
+});
+
+EM_JS(void, web_tell_mode, (int mode), {
+  if (Module["onInputMode"]) Module["onInputMode"](mode);
+});
+
+static bool KeyNext;
+
+void web_start() {
+  // Every read of standard input is then a read of one byte: the page hands
+  // over a byte a call and never has to end a read early.
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  web_mark_terminal();
+}
+
+void web_key_next() {
+  KeyNext = true;
+}
+
+void web_before_read(bool console_wait) {
+  if (console_wait) web_tell_mode(KeyNext ? WEB_KEY_INPUT : WEB_LINE_INPUT);
+  KeyNext = false;
+}
+#endif

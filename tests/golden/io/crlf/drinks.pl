@@ -1,0 +1,3 @@
+(likes ann (tea
+  coffee))
+((drinks X Y) (likes X Y))

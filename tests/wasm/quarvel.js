@@ -1,0 +1,89 @@
+// Runs the WebAssembly build under node the way the native interpreter runs:
+//   node tests/wasm/quarvel.js BUILD/quarvel.js [argument ...]
+// The interpreter sees the real working directory (mounted with NODEFS),
+// reads this process's standard input byte by byte, and its standard output
+// and error reach this process's own unchanged, byte for byte; the exit
+// status is the interpreter's. Standard input counts as a terminal when it
+// is one.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [modulePath, ...args] = process.argv.slice(2);
+const createQuarvel = require(path.resolve(modulePath));
+
+const pause = new Int32Array(new SharedArrayBuffer(4));
+function sleep(ms) {
+  Atomics.wait(pause, 0, 0, ms);
+}
+
+// Output waits in a buffer per descriptor until input is read, the buffer
+// fills or the process ends.
+const pending = {1: [], 2: []};
+function flush(fd) {
+  const bytes = Buffer.from(pending[fd]);
+  pending[fd] = [];
+  for (let done = 0; done < bytes.length;) {
+    try {
+      done += fs.writeSync(fd, bytes, done, bytes.length - done);
+    } catch (e) {
+      if (e.code !== 'EAGAIN') throw e;
+      sleep(1);
+    }
+  }
+}
+function flushAll() {
+  flush(1);
+  flush(2);
+}
+function output(fd) {
+  return (byte) => {
+    pending[fd].push(byte);
+    if (pending[fd].length >= 65536) flush(fd);
+  };
+}
+process.on('exit', flushAll);
+
+const input = Buffer.alloc(4096);
+let inputLength = 0;
+let inputNext = 0;
+let inputEnded = false;
+function stdin() {
+  if (inputNext === inputLength && !inputEnded) {
+    flushAll();
+    inputNext = inputLength = 0;
+    for (;;) {
+      try {
+        inputLength = fs.readSync(0, input, 0, input.length, null);
+        break;
+      } catch (e) {
+        if (e.code === 'EAGAIN') {
+          sleep(1);
+          continue;
+        }
+        if (e.code !== 'EOF') throw e;
+        inputLength = 0;
+        break;
+      }
+    }
+    if (inputLength === 0) inputEnded = true;
+  }
+  if (inputEnded) return null;
+  return input[inputNext++];
+}
+
+createQuarvel({
+  arguments: args,
+  thisProgram: 'quarvel',
+  wasmBinary: fs.readFileSync(modulePath.replace(/\.js$/, '.wasm')),
+  stdin,
+  stdout: output(1),
+  stderr: output(2),
+  terminal: Boolean(process.stdin.isTTY),
+  preRun: [(module) => {
+    const FS = module.FS;
+    FS.mkdir('/host');
+    FS.mount(FS.filesystems.NODEFS, {root: '/'}, '/host');
+    FS.chdir('/host' + process.cwd());
+  }],
+});
