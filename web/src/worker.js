@@ -120,6 +120,7 @@ function waitForInput() {
 }
 
 function readInput(stream, buffer, offset, length) {
+  if (length === 0) return 0;
   if (pendingAt >= pending.length && !endPending) waitForInput();
   if (pendingAt >= pending.length) {
     endPending = false;  // the end of input is read once, as at a terminal
