@@ -14,7 +14,8 @@ const TYPES = {
   '.map': 'application/json', '.json': 'application/json',
 };
 
-export function serve(root, port = 8080) {
+// `isolate` false leaves the headers out, as a host that cannot set them.
+export function serve(root, port = 8080, isolate = true) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
@@ -28,12 +29,15 @@ export function serve(root, port = 8080) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cross-Origin-Opener-Policy': 'same-origin',
-        'Cross-Origin-Embedder-Policy': 'require-corp',
         'Cache-Control': 'no-cache',
-      });
+      };
+      if (isolate) {
+        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+      }
+      res.writeHead(200, headers);
       res.end(data);
     });
   });

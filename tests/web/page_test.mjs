@@ -9,7 +9,9 @@
 // the program wrote and compares it with what the native interpreter
 // writes; stops a query that never ends and restarts; reloads the page and
 // finds the files again; opens a link that carries a program and a query;
-// and shows a runtime error as a message. Saves a screenshot in OUT.
+// shows a runtime error as a message; and, served without the isolation
+// headers, isolates itself through its service worker. Saves a screenshot
+// in OUT.
 //
 // Usage: node page_test.mjs PAGE_DIR NATIVE_BINARY OUT_DIR
 import { createRequire } from 'node:module';
@@ -31,6 +33,7 @@ const TIMEOUT = 15000;
 fs.mkdirSync(outDir, { recursive: true });
 
 let passed = 0;
+let step = 0;  // the part of the test under way
 const failures = [];
 function check(what, ok, detail) {
   if (ok) {
@@ -69,7 +72,10 @@ await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath:
 const page = await browser.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(e.message));
-if (process.env.DEBUG) page.on('console', (m) => console.log('page: ' + m.text()));
+if (process.env.DEBUG) {
+  page.on('console', (m) => console.log('page: ' + m.text()));
+  page.on('requestfailed', (r) => console.log('request failed: ' + r.url()));
+}
 page.on('dialog', (dialog) => dialog.accept(dialog.type() === 'prompt' ? 'kin.pl' : undefined));
 
 const state = () => page.evaluate(() => {
@@ -133,6 +139,7 @@ async function clickText(selector) {
 
 try {
   // 1. Ready, and the README's first session, byte for byte.
+  step = 1;
   await page.goto(address);
   let s = await waitForInput(0);
   console.log(`ready to type after ${s.readyMs} ms`);
@@ -147,6 +154,7 @@ try {
   check('the session ends with status 0', s.status === 0, 'status ' + s.status);
 
   // 2. A file written in the editor and consulted.
+  step = 2;
   await page.click('#restart');
   s = await waitForInput(0);
   await page.click('#new');
@@ -169,6 +177,7 @@ try {
   await typeSession('n\n');
 
   // 3. Tracing with one-key commands: Enter steps, s steps over, n ends.
+  step = 3;
   await ask('(trace)');
   const traceStart = (await screen()).length;
   s = await typeSession('\n(likes john W)\n');
@@ -186,6 +195,7 @@ try {
   await ask('(notrace)');
 
   // 4. A file the program writes, downloaded.
+  step = 4;
   const query = '((tell "out.txt") (display (likes mary wine)) nl (display "done") nl (told))';
   await ask(query);
   await page.waitForSelector('#files li[data-name="out.txt"] .written');
@@ -211,6 +221,7 @@ try {
   await page.screenshot({ path: path.join(outDir, 'page.png') });
 
   // 5. Stop a query that never ends; Restart.
+  step = 5;
   await page.click('#console');
   await typeSession('((repeat) fail)\n', 'none');
   await new Promise((r) => setTimeout(r, 300));
@@ -226,6 +237,7 @@ try {
   await typeSession('n\n');
 
   // 6. The files are kept across a reload.
+  step = 6;
   await page.reload();
   await waitForInput(0);
   const names = await page.$$eval('#files li', (items) => items.map((i) => i.dataset.name));
@@ -233,6 +245,7 @@ try {
         names.join(' '));
 
   // 7. A link that carries a program and a query.
+  step = 7;
   await page.select('#file-select', 'kin.pl');
   await page.$eval('#query', (q) => { q.value = '(likes john cheese)'; });
   await page.click('#share');
@@ -248,25 +261,44 @@ try {
         linked.includes('?-(likes john cheese)') && linked.includes('yes'), linked.join('\n'));
   await other.close();
 
-  // 8. A runtime error shows as a message, and the page goes on.
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url().endsWith('/quarvel.wasm'))
-      request.respond({ status: 200, contentType: 'application/wasm',
-                        headers: { 'Cross-Origin-Resource-Policy': 'same-origin' },
-                        body: Buffer.from('not a module') });
-    else request.continue();
-  });
-  await page.click('#restart');
-  await page.waitForFunction(() => window.quarvel.error !== null, { timeout: TIMEOUT });
-  const message = await page.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
+  // 8. A runtime error shows as a message, and the page goes on: a copy
+  // of the page whose WebAssembly module is damaged.
+  step = 8;
+  const broken = path.join(profile, 'broken');
+  fs.cpSync(pageDir, broken, { recursive: true });
+  fs.writeFileSync(path.join(broken, 'quarvel.wasm'), 'not a module');
+  const brokenServer = await serve(broken, 0);
+  const faulty = await browser.newPage();
+  faulty.on('pageerror', (e) => pageErrors.push(e.message));
+  await faulty.goto(`http://127.0.0.1:${brokenServer.address().port}/`);
+  await faulty.waitForFunction(() => window.quarvel && window.quarvel.error !== null,
+                               { timeout: TIMEOUT });
+  const message = await faulty.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
   check('a runtime error shows as a message', message.startsWith('The interpreter stopped:'),
         message);
-  check('the page is not frozen', (await page.evaluate(() => 1 + 1)) === 2);
+  await faulty.screenshot({ path: path.join(outDir, 'error.png') });
+  await faulty.click('#restart');
+  await faulty.waitForFunction(() => window.quarvel.sessions === 2 &&
+                               window.quarvel.error !== null, { timeout: TIMEOUT });
+  check('the page is not frozen: Restart tries again',
+        (await faulty.evaluate(() => window.quarvel.phase)) === 'ended');
+  brokenServer.close();
   check('no error escaped the page', pageErrors.length === 0, pageErrors.join('\n'));
+
+  // 9. Served without the isolation headers, the page's service worker adds
+  step = 9;
+  // them (the first visit reloads once).
+  const plain = await serve(pageDir, 0, false);
+  const bare = await browser.newPage();
+  await bare.goto(`http://127.0.0.1:${plain.address().port}/`);
+  await bare.waitForFunction(() => window.crossOriginIsolated && window.quarvel &&
+                             window.quarvel.phase === 'waiting', { timeout: TIMEOUT });
+  check('without the headers the service worker isolates the page',
+        (await bare.evaluate(() => window.quarvel.text()))[0] === block[0]);
+  plain.close();
 } catch (e) {
   failures.push('run');
-  console.log('FAIL the run stopped: ' + (e && e.stack ? e.stack : e));
+  console.log('FAIL the run stopped in part ' + step + ': ' + (e && e.stack ? e.stack : e));
   try {
     console.log('console:\n' + (await screen()).join('\n'));
     await page.screenshot({ path: path.join(outDir, 'page-failed.png') });
