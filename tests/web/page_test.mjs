@@ -236,6 +236,35 @@ try {
         after.includes('X = bob'), after.join('\n'));
   await typeSession('n\n');
 
+  // Line editing: the history, Backspace, the arrows, Home and Delete; the
+  // line on screen is the line sent.
+  s = await state();
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');  // (consult "family.pl")
+  await page.keyboard.press('ArrowDown');  // (parent tom X)
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('Y)');
+  await page.keyboard.press('Enter');
+  s = await waitForInput(s.waits);
+  await typeSession('n\n');
+  await page.keyboard.type('(paret bob Z)');
+  for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('n');
+  await page.keyboard.press('Home');
+  await page.keyboard.type('x');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Delete');
+  s = await state();
+  await page.keyboard.press('Enter');
+  await waitForInput(s.waits);
+  const edited = await screen();
+  check('lines are edited as they show',
+        edited.includes('?-(parent tom Y)') && edited.includes('Y = bob') &&
+        edited.includes('?-(parent bob Z)') && edited.includes('Z = ann'),
+        edited.join('\n'));
+  await typeSession('n\n');
+
   // 6. The files are kept across a reload.
   step = 6;
   await page.reload();

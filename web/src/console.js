@@ -2,8 +2,8 @@
 // raw bytes and edits what the user types as a terminal driver would.
 //
 // While the interpreter wants a line, keys edit a line in the page (left
-// and right, Home and End, Backspace and Delete, Ctrl-U, history on Up and
-// Down) and Enter sends it with its line end; Ctrl-D on an empty line sends
+// and right, Home and End, Backspace and Delete, Ctrl-U, the queries typed
+// at the prompt on Up and Down) and Enter sends it with its line end; Ctrl-D on an empty line sends
 // the end of input. While it wants one key (the tracer, Stack dump?) each
 // key goes at once and is echoed, Enter as the line end the interpreter
 // prints itself.
@@ -164,7 +164,10 @@ export class Console {
         this.line = '';
         this.cursor = 0;
         this.editing = false;
-        if (line.trim() && this.history[this.history.length - 1] !== line) {
+        // The history keeps the queries typed at the prompt, not the
+        // answers to More ? and the like.
+        if (this.prompt.endsWith('?-') && line.trim() &&
+            this.history[this.history.length - 1] !== line) {
           this.history.push(line);
           if (this.history.length > HISTORY_SIZE) this.history.shift();
           saveHistory(this.history);
