@@ -98,6 +98,7 @@ int16_t print_output(const char* text) {
 
 // The next byte of the stream's file, or -1 at its end.
 static int read_byte(pr_stream* s) {
+  web_before_read(s->file == stdin);
   s->last_given = false;
   int c = getc(s->file);
   if (c == EOF) {
@@ -108,7 +109,6 @@ static int read_byte(pr_stream* s) {
 }
 
 int read_stream_char(pr_stream* s) {
-  web_before_read(s->file == stdin && s->backs == 0);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -167,7 +167,7 @@ int read_console_char() {
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
-  web_key_next();
+  if (ConsoleInput.backs == 0) web_key_next();
   if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;

@@ -32,8 +32,8 @@ void web_key_next() {
   KeyNext = true;
 }
 
-void web_before_read(bool console_wait) {
-  if (console_wait) web_tell_mode(KeyNext ? WEB_KEY_INPUT : WEB_LINE_INPUT);
+void web_before_read(bool console) {
+  if (console) web_tell_mode(KeyNext ? WEB_KEY_INPUT : WEB_LINE_INPUT);
   KeyNext = false;
 }
 #endif
