@@ -56,6 +56,7 @@ class Session {
     state.status = null;
     state.error = null;
     setStatus('running');
+    $('stop').disabled = false;
     this.worker = new Worker('worker.js');
     this.worker.onmessage = (event) => this.received(event.data);
     this.worker.onerror = (event) => {
@@ -160,6 +161,7 @@ class Session {
 
   end() {
     this.live = false;
+    $('stop').disabled = true;
     clearInterval(this.timer);
     this.drain();
     this.worker.terminate();
@@ -304,17 +306,19 @@ async function deleteFile(name) {
 async function openExample(name) {
   const data = examples.get(name);
   const mine = store.get(name);
-  if (mine && decoder.decode(mine.data) !== decoder.decode(data) &&
-      !confirm('Replace your ' + name + ' with the example?')) {
+  const same = mine && decoder.decode(mine.data) === decoder.decode(data);
+  if (mine && !same && !confirm('Replace your ' + name + ' with the example?')) {
     openFile(name);
     return;
   }
   await store.put(name, data, false);
   if (session) session.send(ch.WRITE_FILE, data, name);
   showFiles();
-  if (currentFile === name) editor.saved();
-  currentFile = null;
-  openFile(name);
+  if (currentFile === name) {
+    editor.load(decoder.decode(data));
+  } else {
+    openFile(name);
+  }
 }
 
 // Consult: saves the file and types the consult at the prompt.
@@ -383,18 +387,36 @@ async function main() {
   $('restart').onclick = () => start();
   $('share').onclick = shareLink;
 
+  // A link's program is kept under its name, or beside a different file
+  // of the user's of that name, never over it.
   const link = await readLink(location.href);
   if (link) {
-    await store.put(link.name, encoder.encode(link.program), false);
+    const data = encoder.encode(link.program);
+    link.name = freeName(link.name, data);
+    await store.put(link.name, data, false);
   }
   showFiles();
   const last = localStorage.getItem('quarvel.open');
-  openFile(link ? link.name : (last && store.get(last) ? last : 'family.pl'));
+  const first = [link && link.name, last, 'family.pl'].find((n) => n && store.get(n));
+  openFile(first || (store.list()[0] || {}).name || null);
   if (link) {
     $('query').value = link.query || '';
     start([link.name], link.query || null);
   } else {
     start();
+  }
+}
+
+// `name`, or name-2, name-3, ... (before the extension): the first that
+// is free or already holds `data`.
+function freeName(name, data) {
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  const ext = dot > 0 ? name.slice(dot) : '';
+  for (let n = 1; ; n++) {
+    const candidate = n === 1 ? name : stem + '-' + n + ext;
+    const file = store.get(candidate);
+    if (!file || decoder.decode(file.data) === decoder.decode(data)) return candidate;
   }
 }
 
