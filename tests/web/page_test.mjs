@@ -143,6 +143,9 @@ try {
   await page.goto(address);
   let s = await waitForInput(0);
   console.log(`ready to type after ${s.readyMs} ms`);
+  // Here it takes well under a second; the bound leaves room for a loaded
+  // machine and catches a page that makes the user wait.
+  check('ready to type within 2.5 s', s.readyMs < 2500, s.readyMs + ' ms');
   check('cross-origin isolated', await page.evaluate(() => window.crossOriginIsolated));
   await page.click('#console');
   const { block, keys } = readmeSession();
@@ -157,6 +160,12 @@ try {
   step = 2;
   await page.click('#restart');
   s = await waitForInput(0);
+  // An example opens in the editor.
+  await page.select('#examples', 'lists.pl');
+  await page.waitForFunction(() => document.getElementById('file-name').textContent === 'lists.pl');
+  const listsText = fs.readFileSync(path.join(root, 'examples', 'lists.pl'), 'latin1');
+  check('an example opens in the editor',
+        (await page.evaluate(() => window.quarvel.editorText())) === listsText);
   await page.click('#new');
   await page.waitForFunction(() => document.getElementById('file-name').textContent === 'kin.pl');
   await page.click('.cm-content');

@@ -22,6 +22,7 @@ const state = {
   error: null,       // the message of a runtime error
   readyMs: null,     // from the start of loading to the first prompt
   text: () => term.text(),
+  editorText: () => editor.text(),
 };
 window.quarvel = state;
 
