@@ -136,7 +136,8 @@ TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
 }
 
 // The printers check every node they reach: one in any zone passes, one
-// anywhere else ends the program.
+// anywhere else ends the program. (Death tests need a fork: not under node.)
+#ifdef GTEST_HAS_DEATH_TEST
 TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
@@ -144,6 +145,7 @@ TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   static node outside;
   EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
 }
+#endif
 
 // p gets the clauses of the text, permanent or temporary by the mark.
 void add_clauses(atom_entry* p, const char* marks) {

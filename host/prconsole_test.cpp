@@ -23,7 +23,8 @@ TEST(Console, PushBackReturnsTheCharactersLastFirst) {
 }
 
 // One more push-back than the stream holds ends the program instead of
-// writing past its arrays.
+// writing past its arrays. (Death tests need a fork: not under node.)
+#ifdef GTEST_HAS_DEATH_TEST
 TEST(Console, PushBackBeyondTheLimitEndsTheProgram) {
   input_text("");
   for (int i = 0; i < PUSH_BACK_SIZE; ++i)
@@ -32,5 +33,6 @@ TEST(Console, PushBackBeyondTheLimitEndsTheProgram) {
               testing::ExitedWithCode(3), "Assertion failed: .*prconsole");
   restore_console_input();
 }
+#endif
 
 }  // namespace
