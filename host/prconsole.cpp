@@ -118,7 +118,10 @@ static void file_failed(FILE* stream) {
   bool* failed = failure_flag(stream, &name);
   if (failed && *failed) return;
   if (failed) *failed = true;
-  show_message(format_text("can't write %s", name));
+  // Not in FormatBuffer: the text being written may be there.
+  char text[sizeof LogName + 16];
+  snprintf(text, sizeof text, "can't write %s", name);
+  show_message(text);
 }
 
 // A file that failed once drops what follows.
