@@ -127,7 +127,10 @@ static void file_failed(FILE* stream) {
   bool* failed = failure_flag(stream, &name);
   if (failed && *failed) return;
   if (failed) *failed = true;
-  show_message(format_text("can't write %s", name));
+  // Not in FormatBuffer: the text being written may be there.
+  char text[sizeof LogName + 16];
+  snprintf(text, sizeof text, "can't write %s", name);
+  show_message(text);
 }
 
 // A file that failed once drops what follows.
@@ -183,7 +186,8 @@ void flush_console() {
   ConsoleFrom = ConsoleUsed = 0;
 }
 
-void write_console(const char* text, size_t length) {
+// Into the buffer, written out when it fills.
+static void put_console(const char* text, size_t length) {
   if (length == 0) return;
   if (LineEditing) line_note_output(text, length);  // the editor's prompt
   ConsoleBytes += length;
@@ -197,7 +201,16 @@ void write_console(const char* text, size_t length) {
     text += part;
     length -= part;
   }
+}
+
+// A text is complete: at a terminal it is shown at once.
+static void console_text_done() {
   if (ConsoleIsTerminal) flush_console();
+}
+
+void write_console(const char* text, size_t length) {
+  put_console(text, length);
+  console_text_done();
 }
 
 static void log_text(const char* text, size_t length) {
@@ -209,8 +222,9 @@ static void log_text(const char* text, size_t length) {
 void show_message(const char* text) {
   size_t length = strlen(text);
   log_text(text, length);
-  write_console(text, length);
-  write_console("\n", 1);
+  put_console(text, length);
+  put_console("\n", 1);
+  console_text_done();
 }
 
 int16_t print_console(const char* text) {

@@ -19,7 +19,7 @@ import tempfile
 import termios
 import time
 
-from terminal import TIMEOUT, Session
+from terminal import TIMEOUT, Session, write_files
 
 LINES = 2000
 WRITTEN = ''.join('(line %d)\n' % i for i in range(LINES + 1))
@@ -121,14 +121,7 @@ def check_terminated_at_key(binary, workdir):
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as workdir:
-        files = {
-            'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
-            'quarvel.ini': '',
-            'trace.pl': '((parent tom bob))\n((parent tom liz))\n',
-        }
-        for name, text in files.items():
-            with open(os.path.join(workdir, name), 'w') as f:
-                f.write(text)
+        write_files(workdir)
         s = ControllingSession(binary, workdir)
         try:
             s.expect(r'\?-')
