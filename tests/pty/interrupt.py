@@ -66,6 +66,20 @@ def check_running_query(s, workdir):
             raise AssertionError('c.txt not complete after Ctrl-C')
 
 
+def check_prompt(s):
+    """Ctrl-C while a query of several lines is typed, inside a comment:
+    the query is dropped and the session goes on."""
+    s.send('(display (one\n')
+    time.sleep(0.2)
+    s.send('two /* a comment\n')
+    time.sleep(0.2)
+    s.send('\x03')
+    before, _ = s.expect(r'\?-')
+    if b'Fatal' in before or b'Parse error' in before:
+        raise AssertionError('Ctrl-C at the prompt: %r' % before)
+    answers(s)
+
+
 def check_more(s):
     s.send('(gennum X 5)\n')
     s.expect(re.escape('X = 0\r\nMore ?'))
@@ -126,6 +140,7 @@ def main():
         try:
             s.expect(r'\?-')
             check_running_query(s, workdir)
+            check_prompt(s)
             check_more(s)
             check_tracer_key(s, '\x03')
             check_tracer_key(s, '\x04')
