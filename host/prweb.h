@@ -39,6 +39,7 @@
 // The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
 // FS.syncfs) and callMain.
 #pragma once
+#include <cstddef>
 
 // Console input modes told to the page.
 constexpr int WEB_LINE_INPUT = 0;
@@ -58,3 +59,13 @@ inline void web_start() {}
 inline void web_key_next() {}
 inline void web_before_read(bool) {}
 #endif
+
+// The bytes one read of standard input may ask for: the page hands over one
+// byte a call, so there a read asks for one.
+inline size_t web_read_size(size_t wanted) {
+#ifdef __EMSCRIPTEN__
+  return wanted > 0 ? 1 : 0;
+#else
+  return wanted;
+#endif
+}
