@@ -142,8 +142,10 @@ TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
     check_pointer(alloc_node(kind));
+#ifdef GTEST_HAS_DEATH_TEST  // not under node: it has no processes to fork
   static node outside;
   EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
+#endif
 }
 #endif
 

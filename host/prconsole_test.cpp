@@ -26,11 +26,16 @@ TEST(Console, PushBackReturnsTheCharactersLastFirst) {
 // writing past its arrays. (Death tests need a fork: not under node.)
 #ifdef GTEST_HAS_DEATH_TEST
 TEST(Console, PushBackBeyondTheLimitEndsTheProgram) {
+#ifndef GTEST_HAS_DEATH_TEST
+  GTEST_SKIP() << "no processes to fork under node";
+#endif
   input_text("");
   for (int i = 0; i < PUSH_BACK_SIZE; ++i)
     unread_stream_char(CurrentInput, 'x', false);
+#ifdef GTEST_HAS_DEATH_TEST
   EXPECT_EXIT(unread_stream_char(CurrentInput, 'x', false),
               testing::ExitedWithCode(3), "Assertion failed: .*prconsole");
+#endif
   restore_console_input();
 }
 #endif

@@ -48,12 +48,12 @@ constexpr int WEB_KEY_INPUT = 1;
 #ifdef __EMSCRIPTEN__
 // Start-up: standard input unbuffered, and a terminal when the page says so.
 void web_start();
-// The next byte read from a file is a single key of the console.
+// The next read of the console is a single key.
 void web_key_next();
-// Called before every byte read from a file; `console` is true when it is
-// read from standard input. Tells the page the mode (a line unless
-// web_key_next came just before) and forgets the key mode.
-void web_before_read(bool console);
+// Called before a stream is read; `console_wait` is true when the console
+// is about to be asked for a byte. Then tells the page the mode (a line
+// unless web_key_next came just before); either way forgets the key mode.
+void web_before_read(bool console_wait);
 #else
 inline void web_start() {}
 inline void web_key_next() {}
