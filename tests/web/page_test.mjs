@@ -208,7 +208,8 @@ try {
   const query = '((tell "out.txt") (display (likes mary wine)) nl (display "done") nl (told))';
   await ask(query);
   await page.waitForSelector('#files li[data-name="out.txt"] .written');
-  await page.click('#files li[data-name="out.txt"] a.download');
+  // (the list is drawn anew at each report: click the link drawn last)
+  await page.$eval('#files li[data-name="out.txt"] a.download', (a) => a.click());
   const downloaded = path.join(downloads, 'out.txt');
   const deadline = Date.now() + TIMEOUT;
   while (!fs.existsSync(downloaded) && Date.now() < deadline)
@@ -232,12 +233,16 @@ try {
   // 5. Stop a query that never ends; Restart.
   step = 5;
   await page.click('#console');
-  await typeSession('((repeat) fail)\n', 'none');
+  await typeSession('((tell "loop.txt") (display started) nl (told) (repeat) fail)\n', 'none');
   await new Promise((r) => setTimeout(r, 300));
   check('the endless query runs', (await state()).phase === 'running');
   await page.click('#stop');
   s = await waitForEnd();
   check('Stop ends it', (await screen()).at(-1) === '-- stopped --', (await screen()).join('\n'));
+  await page.waitForSelector('#files li[data-name="loop.txt"]');
+  check('a file the stopped program wrote is kept',
+        (await page.$eval('#files li[data-name="loop.txt"] .size', (e) => e.textContent)) ===
+        'started\n'.length + ' bytes');
   await page.click('#restart');
   await ask('(consult "family.pl")');
   after = await ask('(parent tom X)');
