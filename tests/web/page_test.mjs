@@ -278,6 +278,18 @@ try {
         edited.includes('?-(parent bob Z)') && edited.includes('Z = ann'),
         edited.join('\n'));
   await typeSession('n\n');
+  // A line longer than the console is wide, mended in its middle.
+  const goals = Array.from({ length: 14 }, (_, i) => `(iplus ${i} 1 X${i})`).join(' ');
+  const long = '(' + goals + ')';
+  await page.keyboard.type(long.slice(0, 60) + long.slice(61));
+  for (let i = 0; i < long.length - 61; i++) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type(long[60]);
+  s = await state();
+  await page.keyboard.press('Enter');
+  await waitForInput(s.waits);
+  const wrapped = await screen();
+  check('a wrapped line is edited as it shows',
+        wrapped.includes('?-' + long) && wrapped.at(-2) === 'X13 = 14', wrapped.join('\n'));
 
   // 6. The files are kept across a reload.
   step = 6;
