@@ -6,13 +6,19 @@
 #  - checks that the (check) answer of the list-dialect program is the text
 #    that the standard Prolog program prints with swipl (when swipl is
 #    installed; without it, only that (check) answers yes);
-#  - times RUNS rounds (default 5), each round running, in this order,
+#  - times RUNS rounds (default 7), each round running, in this order,
 #    quarvel with (bench N), swipl -O with bench(N), quarvel with (bench 0)
 #    and swipl -O with bench(0), so that both systems see the same state of
 #    the machine;
 #  - reports for each system the best (shortest) of its N runs less the
 #    best of its 0 runs (start-up and loading), and the ratio of the two.
 #    The best run is the one least disturbed by the rest of the machine.
+# Every timed run is pinned to one core with taskset (when it exists): the
+# core BENCH_CPU names, by default the last one, so that both systems run
+# on the same core and neither is moved between cores mid-run. Single wall
+# times on a shared machine vary by half again from run to run: trust the
+# minimum of several rounds, never one, and count instructions with
+# bench/callgrind.sh for a figure that load does not move.
 # Wall-clock time is read from bash's EPOCHREALTIME (date +%s%N where the
 # shell lacks it). SWIPL names the swipl to use; SWIPL= times quarvel alone.
 # Exits with status 1 when a check differs or a run fails.
@@ -20,10 +26,11 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # name:N, N chosen so that one timed run takes about a second.
-benchmarks=(nrev:45000 queens:170 qsort:30000 deriv:140000 zebra:800 loop:25000)
+benchmarks=(nrev:45000 queens:170 qsort:30000 deriv:140000 zebra:800 loop:25000
+  hanoi:60000 primes:30000)
 nrev_inferences=496
 
-runs=5
+runs=7
 if [ "${1:-}" = -r ]; then
   runs=$2
   shift 2
@@ -42,6 +49,11 @@ if ! { cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPR_TESTS=OFF &&
   exit 1
 fi
 quarvel=$(realpath "$build_dir/quarvel")
+pin=()
+if command -v taskset > /dev/null; then
+  cpus=$(nproc 2>/dev/null || echo 1)
+  pin=(taskset -c "${BENCH_CPU:-$((cpus - 1))}")
+fi
 swipl=${SWIPL-$(command -v swipl || true)}
 [ -n "$swipl" ] || echo "swipl not found (Debian: apt-get install swi-prolog-nox):" \
   "timing quarvel alone"
@@ -57,11 +69,11 @@ now_us() {
 # run_quarvel NAME QUERY: runs QUERY and (quit) in bench/NAME; the output
 # goes to $scratch/out.
 run_quarvel() {
-  (cd "bench/$1" && printf '%s\n(quit)\n' "$2" | "$quarvel" "$1.pl") > "$scratch/out"
+  (cd "bench/$1" && printf '%s\n(quit)\n' "$2" | "${pin[@]}" "$quarvel" "$1.pl") > "$scratch/out"
 }
 
 run_swipl() {
-  (cd "bench/$1" && "$swipl" -O -f none -g "$2" -t halt "$1.pro") > "$scratch/out"
+  (cd "bench/$1" && "${pin[@]}" "$swipl" -O -f none -g "$2" -t halt "$1.pro") > "$scratch/out"
 }
 
 # The text of the one answer in $scratch/out: what follows the banner and

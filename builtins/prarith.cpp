@@ -12,6 +12,7 @@
 #include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
+#include "printer/prprint.h"
 
 // Arguments 1 and 2 as integers, read with r; false after the report of
 // the first one missing or of another type.
@@ -116,9 +117,7 @@ static const char* text_of(NODEPTR term) {
     case ATOM:
       return term->value.atom->name;
     case VAR:
-      return format_text("_%d_%ld",
-                         var_number(term),
-                         static_cast<long>(env_index(DerefEnv)));
+      return variable_text(term, DerefEnv);
     case STRING:
       return term->value.string;
     case INT:

@@ -1,21 +1,13 @@
 // prbltin: registration and argument access.
 #include "builtins/prbltin.h"
 
-#include <cstring>
-
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
 #include "host/prerror.h"
 
-struct builtin_row {
-  builtin_routine routine;
-  const char* name;
-};
-
-// Registration order: the builtin rows, first to last.
-static const builtin_row BuiltinTable[] = {
+const builtin_row BuiltinTable[] = {
     {bi_tell, "tell"},
     {bi_telling, "telling"},
     {bi_seeing, "seeing"},
@@ -85,9 +77,8 @@ static const builtin_row BuiltinTable[] = {
     {bi_space_left, "space_left"},
     {bi_rand, "rand"},
     {bi_newint, "newint"},
-};  // Registration order: the builtin rows, first to last.
-static_assert(sizeof BuiltinTable / sizeof BuiltinTable[0] == BUILTIN_COUNT,
-              "every builtin is registered");
+};
+const int BuiltinCount = sizeof BuiltinTable / sizeof BuiltinTable[0];
 
 void register_builtin(builtin_routine routine, const char* name) {
   atom_entry* e = intern_atom(name);
@@ -141,9 +132,7 @@ int16_t unify_arg_string(int n, const char* text) {
   NODEPTR arg = get_arg(n);
   if (!arg) return arg_missing(n);
   subst_cell* env = DerefEnv;
-  size_t length = strlen(text) + 1;
   decltype(node::value) v;
-  v.string = alloc_chars(static_cast<uint32_t>(length), CONTROL_ZONE);
-  memmove(v.string, text, length);
+  v.string = copy_text(text, CONTROL_ZONE);
   return unify_new_node(arg, env, STRING, v);
 }

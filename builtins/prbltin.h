@@ -11,10 +11,18 @@
 #include "engine/prunify.h"
 #include "host/prerror.h"
 
-constexpr int BUILTIN_COUNT = 69;
+// One builtin: its routine and its name.
+struct builtin_row {
+  builtin_routine routine;
+  const char* name;
+};
+// Every builtin, in registration order; a new builtin needs only its row
+// here and its routine (see docs/internals.md).
+extern const builtin_row BuiltinTable[];
+extern const int BuiltinCount;  // the rows of BuiltinTable
 
-// Registers the 69 builtins in their fixed order; LastBuiltin ends as
-// "newint".
+// Registers the rows of BuiltinTable in order, before any other atom is
+// made; LastBuiltin ends as the last row's atom.
 void init_builtins();
 void register_builtin(builtin_routine routine, const char* name);
 

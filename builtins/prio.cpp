@@ -2,6 +2,7 @@
 // through two tables of named streams whose slot 0 is the console ("user");
 // writing goes through print_output, reading through the scanner's
 // character layer and the parser, so both reach the log while it is open.
+#include <cstdio>
 #include <cstring>
 
 #include "builtins/prbltin.h"
@@ -16,8 +17,8 @@
 #include "reader/prparse.h"
 #include "reader/prscan.h"
 
-// The console and 14 files for each direction.
-constexpr int MAX_OPEN_FILES = 15;
+// The console and 14 files for each direction (OutputFiles is the host's,
+// which writes them out at every flush point).
 constexpr const char* CONSOLE_NAME = "user";
 constexpr const char* FREE_NAME = "";
 
@@ -27,49 +28,40 @@ constexpr int CLOSE_OUTPUT_LINE = 365;
 constexpr int SEEING_LINE = 802;
 constexpr int CLOSE_INPUT_LINE = 834;
 
-// An output slot; a free one has the empty name and no stream.
-struct file_slot {
-  const char* name;
-  FILE* stream;
-};
-
 // An input slot: the stream is the console's or one of InputStreams.
 struct input_slot {
   const char* name;
   pr_stream* stream;
 };
 
-static file_slot OutputFiles[MAX_OPEN_FILES];
 static input_slot InputFiles[MAX_OPEN_FILES];
 // Slot i of InputFiles reads through InputStreams[i] (i >= 1), so a
 // character given back stays with its file while another one is current.
 static pr_stream InputStreams[MAX_OPEN_FILES];
 
 void init_file_tables() {
-  OutputFiles[0] = {CONSOLE_NAME, stdout};
+  // A free output slot has the empty name and no stream.
+  OutputFiles[0] = {CONSOLE_NAME, stdout, false};
   InputFiles[0] = {CONSOLE_NAME, &ConsoleInput};
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
-    OutputFiles[i] = {FREE_NAME, nullptr};
+    OutputFiles[i] = {FREE_NAME, nullptr, false};
     InputFiles[i] = {FREE_NAME, nullptr};
   }
 }
 
 // A permanent copy of a file name; names are never reclaimed.
 static const char* keep_name(const char* name) {
-  size_t length = strlen(name) + 1;
-  char* copy = alloc_chars(static_cast<uint32_t>(length), STRING_ZONE);
-  memcpy(copy, name, length);
-  return copy;
+  return copy_text(name, STRING_ZONE);
 }
 
-static int cannot_open(const char* name) {
+static bool cannot_open(const char* name) {
   show_message(format_text("can't open %s", name));
-  return 0;
+  return false;
 }
 
-static int no_free_slot() {
+static bool no_free_slot() {
   show_message("Too many open files");
-  return 0;
+  return false;
 }
 
 // The slot named `name` (never a free one), or -1; *free_slot
@@ -88,43 +80,43 @@ static int find_slot(const slot* table, const char* name, int* free_slot) {
 }
 
 // Makes the named file (or the console) the current output; a file seen
-// for the first time is created or emptied. 0 after a message. The empty
-// name is no file: it is refused as a name that cannot be opened.
-static int open_output(const char* name) {
+// for the first time is created or emptied. False after a message. The
+// empty name is no file: it is refused as a name that cannot be opened.
+static bool open_output(const char* name) {
   if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(OutputFiles, name, &free_slot);
   if (i >= 0) {
     CurrentOutput = OutputFiles[i].stream;
-    return 1;
+    return true;
   }
   if (free_slot < 0) return no_free_slot();
   FILE* f = fopen(name, "w");
   if (!f) return cannot_open(name);
-  OutputFiles[free_slot] = {keep_name(name), f};
+  OutputFiles[free_slot] = {keep_name(name), f, false};
   CurrentOutput = f;
-  return 1;
+  return true;
 }
 
 // As open_output for the current input; the file must exist.
-static int open_input(const char* name) {
+static bool open_input(const char* name) {
   if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(InputFiles, name, &free_slot);
   if (i >= 0) {
     CurrentInput = InputFiles[i].stream;
-    return 1;
+    return true;
   }
   if (free_slot < 0) return no_free_slot();
   pr_stream* s = &InputStreams[free_slot];
   if (!open_stream(s, name)) return cannot_open(name);
   InputFiles[free_slot] = {keep_name(name), s};
   CurrentInput = s;
-  return 1;
+  return true;
 }
 
 static const char* output_name() {
-  for (const file_slot& slot : OutputFiles)
+  for (const output_slot& slot : OutputFiles)
     if (slot.stream == CurrentOutput) return slot.name;
   internal_error("prbltin", TELLING_LINE, "telling");
 }
@@ -137,26 +129,26 @@ static const char* input_name() {
 
 // Closes the current output file and returns to the console; the console
 // itself is never closed.
-static int close_output(FILE* stream) {
-  if (stream == stdout) return 1;
+static void close_output(FILE* stream) {
+  if (stream == stdout) return;
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
     if (OutputFiles[i].stream != stream) continue;
-    fclose(stream);
-    OutputFiles[i] = {FREE_NAME, nullptr};
+    close_output_file(stream);
+    OutputFiles[i] = {FREE_NAME, nullptr, false};
     CurrentOutput = stdout;
-    return 1;
+    return;
   }
   internal_error("prbltin", CLOSE_OUTPUT_LINE, "close_output");
 }
 
-static int close_input(pr_stream* stream) {
-  if (stream == &ConsoleInput) return 1;
+static void close_input(pr_stream* stream) {
+  if (stream == &ConsoleInput) return;
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
     if (InputFiles[i].stream != stream) continue;
     close_stream(stream);
     InputFiles[i] = {FREE_NAME, nullptr};
     CurrentInput = &ConsoleInput;
-    return 1;
+    return;
   }
   internal_error("prbltin", CLOSE_INPUT_LINE, "close_input");
 }
@@ -172,7 +164,8 @@ int16_t bi_telling() {
 }
 
 int16_t bi_told() {
-  return static_cast<int16_t>(close_output(CurrentOutput));
+  close_output(CurrentOutput);
+  return BUILTIN_SUCCESS;
 }
 
 int16_t bi_see() {
@@ -186,7 +179,8 @@ int16_t bi_seeing() {
 }
 
 int16_t bi_seen() {
-  return static_cast<int16_t>(close_input(CurrentInput));
+  close_input(CurrentInput);
+  return BUILTIN_SUCCESS;
 }
 
 // Writes argument 1; the count goes to argument 2 when there is one, and
@@ -230,8 +224,7 @@ int16_t bi_consult() {
   } else if (file->type == STRING) {
     name = file->value.string;
   } else {
-    arg_bad(1, "atom or string");
-    return BUILTIN_ERROR;
+    return arg_bad(1, "atom or string");
   }
   return consult_file(name, HEAP_ZONE) ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
@@ -250,21 +243,30 @@ int16_t bi_listing() {
   return BUILTIN_SUCCESS;
 }
 
+static void close_log() {
+  if (LogFile) close_output_file(LogFile);
+  LogFile = nullptr;
+}
+
 // A log already open is closed first, so its text is complete and its
 // stream is not lost. After a failed open logging is off.
 int16_t bi_logging() {
   NODEPTR name = typed_arg(1, STRING);
   if (!name) return BUILTIN_ERROR;
-  if (LogFile) fclose(LogFile);
+  close_log();
   const char* file = name->value.string;
   LogFile = file[0] ? fopen(file, "w") : nullptr;
-  if (!LogFile) return static_cast<int16_t>(cannot_open(file));
+  if (!LogFile) {
+    cannot_open(file);
+    return BUILTIN_FAIL;
+  }
+  snprintf(LogName, sizeof LogName, "%s", file);
+  LogFailed = false;
   return BUILTIN_SUCCESS;
 }
 
 int16_t bi_nologging() {
-  if (LogFile) fclose(LogFile);
-  LogFile = nullptr;
+  close_log();
   return BUILTIN_SUCCESS;
 }
 
@@ -277,10 +279,6 @@ int16_t bi_read() {
   if (!parse_term(false, CONTROL_ZONE, term)) return BUILTIN_FAIL;
   subst_cell* env = subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE));
   return static_cast<int16_t>(unify(target.node, target.env, term, env));
-}
-
-static bool is_blank(int c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Collects the word that starts with `c` into TokenBuffer, consuming the
@@ -296,7 +294,7 @@ static bool collect_word(int c) {
     TokenBuffer[length++] = static_cast<char>(c);
     c = next_char();
     if (c < 0) return false;
-    if (is_blank(c)) break;
+    if (is_white(c)) break;
   }
   TokenBuffer[length] = '\0';
   return true;
@@ -307,7 +305,7 @@ int16_t bi_read_word() {
   do {
     c = next_char();
     if (c < 0) return BUILTIN_FAIL;
-  } while (is_blank(c));
+  } while (is_white(c));
   if (!collect_word(c)) return BUILTIN_FAIL;
   return unify_arg_string(1, TokenBuffer);
 }

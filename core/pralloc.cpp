@@ -79,10 +79,14 @@ void init_zones(const uint16_t sizes[6]) {
   // host_alloc hands out cleared storage: every cell is unbound already.
 }
 
-[[noreturn]] void store_overflow(const char* zone_name) {
+void show_overflow(const char* zone_name) {
   char text[100];
   snprintf(text, sizeof text, "%s %s\n", zone_name, "overflow");
   show_message(text);
+}
+
+[[noreturn]] void store_overflow(const char* zone_name) {
+  show_overflow(zone_name);
   host_stop();
   host_exit(1);
 }
@@ -156,6 +160,13 @@ char* alloc_chars(uint32_t length, int kind) {
   return static_cast<char*>(kind_alloc(length, kind, TempZone.bytes));
 }
 
+char* copy_text(const char* text, int kind) {
+  size_t length = strlen(text) + 1;
+  char* copy = alloc_chars(static_cast<uint32_t>(length), kind);
+  memmove(copy, text, length);
+  return copy;
+}
+
 clause_record* alloc_clause(int kind) {
   if (kind == TEMP_ZONE) {
     auto* t = static_cast<temp_clause*>(
@@ -183,10 +194,10 @@ bool in_temp_zone(const void* ref) {
   return p >= TempZone.base && p < TempZone.end;
 }
 
-bool check_pointer(const void* ref) {
+void check_pointer(const void* ref) {
   if (in_zone(Heap, ref) || in_zone(ControlStack, ref) || in_temp_zone(ref) ||
       in_zone(StringZone, ref))
-    return true;
+    return;
   show_message("stray pointer!");
   host_stop();
   host_exit(1);

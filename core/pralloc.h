@@ -93,19 +93,37 @@ static_assert(offsetof(control_frame, alternative) ==
 // substitution stack unbound.
 void init_zones(const uint16_t sizes[6]);
 
+// Shows "<name> overflow", the report of every full zone.
+void show_overflow(const char* zone_name);
 // Ends the program with "<name> overflow" (heap, string zone, temp).
 [[noreturn]] void store_overflow(const char* zone_name);
 // Ends the program with "<name> overflow", offering the ancestors listing
 // (control stack, trail, substitution stack). Defined with the tracer.
 [[noreturn]] void stack_overflow(const char* zone_name);
 
-// A block of at least `size` bytes in the zone `kind` selects; uncleared.
+// The zone each allocator puts a record in, by the kind it is given. The
+// kind says how long the record lives, not where it goes: HEAP_ZONE means
+// permanent, and of the permanent records only pairs (and zone_alloc's
+// blocks) go to the heap itself; the rest go to the string zone.
+//
+//   kind          pairs, blocks   nodes, atom entries, clauses, reals, text
+//   HEAP_ZONE     heap            string zone
+//   STRING_ZONE   string zone     string zone
+//   CONTROL_ZONE  control stack   control stack
+//   TEMP_ZONE     temp zone       temp zone (an arena per record shape)
+//
+// Predicate entries always go to the string zone. Storage comes uncleared
+// unless an allocator says otherwise; a full zone ends the program.
+
+// A block of at least `size` bytes in the zone `kind` selects.
 void* zone_alloc(uint32_t size, int kind);
 NODEPTR alloc_node(int kind);
 pair* alloc_pair(int kind);
 atom_entry* alloc_atom_entry(int kind);
 double* alloc_real(int kind);
 char* alloc_chars(uint32_t length, int kind);
+// A copy of the text with its NUL, in the zone `kind` selects for text.
+char* copy_text(const char* text, int kind);
 // A clause record with is_temp set; in the temp zone it is the clause of a
 // temp_clause whose generation is TempGeneration.
 clause_record* alloc_clause(int kind);
@@ -169,9 +187,9 @@ inline bool in_zone(const zone& z, const void* ref) {
 }
 bool in_temp_zone(const void* ref);
 
-// True when ref lies in the heap, string zone, control stack or temp zone;
-// otherwise shows "stray pointer!" and ends the program with status 1.
-bool check_pointer(const void* ref);
+// Returns when ref lies in the heap, string zone, control stack or temp
+// zone; otherwise shows "stray pointer!" and ends the program with status 1.
+void check_pointer(const void* ref);
 
 // Free charged bytes of the heap, string zone, control stack, trail,
 // substitution stack and temp zone, in that order.

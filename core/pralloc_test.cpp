@@ -1,28 +1,22 @@
 // Unit tests of the zones: what each allocation is charged, where the zones
-// stop, the free figures and environment numbers, and the removal of
-// temporary clauses. Overflows end the program; the golden transcripts
-// check those.
+// stop, the free figures and environment numbers, the removal of temporary
+// clauses and the clauses a list argument passes over. Overflows end the
+// program; the golden transcripts check those.
 #include "core/pralloc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include "builtins/prbltin.h"
 #include "core/pratom.h"
 #include "database/prconsult.h"
+#include "database/prcopy.h"
 #include "engine/prunify.h"
 #include "tests/unit_support.h"
 
 namespace {
-
-enum figure {
-  HEAP = 0,
-  STRINGS = 1,
-  CONTROL = 2,
-  TRAIL = 3,
-  SUBST = 4,
-  TEMP = 5
-};
 
 // Keeps the stack tops and the temp zone as they were, whatever the test
 // allocates there.
@@ -39,10 +33,14 @@ struct stack_tops {
 };
 
 TEST(Zones, StartUpLeavesDefaultZonesAndTheFixedStringZoneUse) {
-  // 69 builtin atoms with their names, "()", NilNode, NilClause and
-  // AnswerVarNode: 1936 charged bytes of the string zone.
+  // An atom entry of 16 bytes and its name for each builtin, then "()"
+  // with its name (20), NilNode (8), NilClause (20) and AnswerVarNode (8).
+  int used = 20 + 8 + 20 + 8;
+  for (int i = 0; i < BuiltinCount; ++i)
+    used += 16 + static_cast<int>(charged(
+                     static_cast<uint32_t>(strlen(BuiltinTable[i].name)) + 1));
   EXPECT_EQ(StartupSpace[HEAP], 32000);
-  EXPECT_EQ(StartupSpace[STRINGS], 30064);
+  EXPECT_EQ(StartupSpace[STRINGS], 32000 - used);
   EXPECT_EQ(StartupSpace[CONTROL], 32000);
   EXPECT_EQ(StartupSpace[TRAIL], 32000);
   EXPECT_EQ(StartupSpace[SUBST], 32000);
@@ -70,6 +68,7 @@ TEST(Zones, EachAllocationIsChargedItsEnlargedSize) {
       {"empty string", [] { alloc_chars(1, HEAP_ZONE); }, STRINGS, 4},
       {"3 chars", [] { alloc_chars(3, STRING_ZONE); }, STRINGS, 4},
       {"4 chars", [] { alloc_chars(4, CONTROL_ZONE); }, CONTROL, 8},
+      {"copied text", [] { copy_text("abcd", HEAP_ZONE); }, STRINGS, 8},
       {"deterministic frame", [] { zone_alloc(14, CONTROL_ZONE); }, CONTROL,
        16},
       {"choice frame", [] { zone_alloc(26, CONTROL_ZONE); }, CONTROL, 28},
@@ -134,9 +133,18 @@ TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
   EXPECT_TRUE(in_zone(Heap, Heap.base));
   EXPECT_TRUE(in_zone(Heap, Heap.end - 1));
   EXPECT_FALSE(in_zone(Heap, Heap.end));
+}
+
+// The printers check every node they reach: one in any zone passes, one
+// anywhere else ends the program.
+TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
-    EXPECT_TRUE(check_pointer(alloc_node(kind))) << "kind " << kind;
+    check_pointer(alloc_node(kind));
+#ifdef GTEST_HAS_DEATH_TEST  // not under node: it has no processes to fork
+  static node outside;
+  EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
+#endif
 }
 
 // p gets the clauses of the text, permanent or temporary by the mark.
@@ -203,6 +211,44 @@ TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
   EXPECT_TRUE(clause_alive(first));
   EXPECT_FALSE(clause_alive(last));
   EXPECT_TRUE(clause_alive(alloc_clause(HEAP_ZONE)));
+}
+
+// The clauses a goal with a list as first argument passes over untried
+// follow every change of the chain: only permanent clauses with a constant
+// first argument count, and only before a clause whose environment is as
+// large as each of theirs.
+TEST(Zones, ListSkipFollowsEveryChangeOfTheChain) {
+  empty_stacks keep;
+  atom_entry* p = intern_atom("skip_chain");
+  auto add = [](bool first, int kind, const char* text) {
+    instance t = read_instance(text);
+    return first ? assert_first(kind, t.list, t.env)
+                 : assert_last(kind, t.list, t.env);
+  };
+  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
+  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
+  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
+  EXPECT_EQ(p->list_skip, 1);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
+  EXPECT_EQ(p->list_skip, 2);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
+  EXPECT_EQ(p->list_skip, 0);
+  clause_record* var_first = p->definition.clauses;
+  ASSERT_TRUE(remove_clause_from(p, var_first));
+  EXPECT_EQ(p->list_skip, 2);
+  // A constant clause with a larger environment than the list clause's.
+  instance t = read_instance("(skip_chain b A B C D E)");
+  clause_record* wide = clause_from_term(HEAP_ZONE, t.list, t.env, &p);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_TRUE(insert_clause_at(wide, p, 2));
+  EXPECT_EQ(p->list_skip, 0);
+  ASSERT_TRUE(remove_clause_from(p, wide));
+  EXPECT_EQ(p->list_skip, 2);
+  // A temporary constant clause stops the count until it is dropped.
+  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
+  EXPECT_EQ(p->list_skip, 0);
+  remove_temp_clauses();
+  EXPECT_EQ(p->list_skip, 2);
 }
 
 }  // namespace

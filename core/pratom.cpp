@@ -28,9 +28,7 @@ atom_entry* find_atom(const char* name) {
 
 atom_entry* new_atom(const char* name, int kind) {
   atom_entry* e = alloc_atom_entry(kind);
-  size_t length = strlen(name);
-  e->name = alloc_chars(static_cast<uint16_t>(length + 1), kind);
-  memcpy(e->name, name, length + 1);
+  e->name = copy_text(name, kind);
   e->next = nullptr;
   e->definition.clauses = nullptr;
   e->listed = false;

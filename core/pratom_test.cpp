@@ -22,9 +22,11 @@ TEST(Atoms, TheBucketIsTheByteSumModulo103) {
       {"a", 97},
       {"ab", 92},
       {"ba", 92},
-      {"()", (40 + 41) % 103},
-      {"\xff\xff", 510 % 103},                     // bytes above 127
-      {std::string(300, 'z'), (300 * 122) % 103},  // sum above 32767
+      {"()", 81},
+      {"tell", 21},
+      {"newint", 43},
+      {"\xff\xff", 98},             // bytes above 127
+      {std::string(300, 'z'), 35},  // sum above 32767
   };
   for (const bucket& b : table)
     EXPECT_EQ(atom_hash(b.name.c_str()), b.hash) << b.name;
@@ -50,7 +52,7 @@ TEST(Atoms, InterningAgainCreatesNothing) {
   atom_entry* foo = intern_atom("foo_again");
   space_figures before = space_now();
   EXPECT_EQ(intern_atom("foo_again"), foo);
-  EXPECT_EQ(space_now().free[1], before.free[1]);
+  EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
   atom_entry* upper = intern_atom("Foo_again");
   EXPECT_NE(upper, foo) << "names are case-sensitive";
   EXPECT_STREQ(upper->name, "Foo_again");
@@ -60,14 +62,21 @@ TEST(Atoms, FindAtomOfAnUnknownNameCreatesNothing) {
   space_figures before = space_now();
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
-  EXPECT_EQ(space_now().free[1], before.free[1]);
+  EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
 }
 
-TEST(Atoms, TheBuiltinsAreExactlyTheFirst69Atoms) {
+// Each row of the table is an atom of its own with the row's routine, and
+// the atoms made after the last row are not builtins.
+TEST(Atoms, TheBuiltinsAreExactlyTheAtomsOfTheTable) {
   ASSERT_NE(LastBuiltin, nullptr);
-  EXPECT_STREQ(LastBuiltin->name, "newint");
-  EXPECT_TRUE(is_builtin_atom(LastBuiltin));
-  EXPECT_TRUE(is_builtin_atom(find_atom("tell")));
+  EXPECT_STREQ(LastBuiltin->name, BuiltinTable[BuiltinCount - 1].name);
+  for (int i = 0; i < BuiltinCount; ++i) {
+    atom_entry* atom = find_atom(BuiltinTable[i].name);
+    ASSERT_NE(atom, nullptr) << BuiltinTable[i].name;
+    EXPECT_TRUE(is_builtin_atom(atom)) << BuiltinTable[i].name;
+    EXPECT_EQ(atom->definition.routine, BuiltinTable[i].routine)
+        << BuiltinTable[i].name;
+  }
   EXPECT_FALSE(is_builtin_atom(NilAtom));
   EXPECT_STREQ(NilAtom->name, "()");
   EXPECT_FALSE(is_builtin_atom(intern_atom("user_atom_later")));
@@ -75,7 +84,7 @@ TEST(Atoms, TheBuiltinsAreExactlyTheFirst69Atoms) {
   for (atom_entry* bucket : AtomTable)
     for (atom_entry* e = bucket; e; e = e->next)
       builtins += is_builtin_atom(e);
-  EXPECT_EQ(builtins, BUILTIN_COUNT);
+  EXPECT_EQ(builtins, BuiltinCount);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void add_clause_last(clause_record* c, atom_entry* atom) {
 // fact, one starting with a list is a rule.
 static clause_record* clause_of(NODEPTR root, int kind, atom_entry** pred) {
   pair* first = root->value.list;
-  uint16_t env_size = static_cast<uint16_t>(VarCount * 8);
+  uint16_t env_size = static_cast<uint16_t>(VarCount * CELL_SIZE);
   if (first->head.type == ATOM)
     return make_clause(root, NilNode, env_size, kind, pred);
   NODEPTR body = &first->tail;

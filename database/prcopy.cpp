@@ -94,12 +94,7 @@ static bool must_copy(const void* p, int kind) {
 }
 
 static char* keep_string(char* text, int kind) {
-  if (!must_copy(text, kind)) return text;
-  size_t length = strlen(text) + 1;
-  char* copy = alloc_chars(static_cast<uint32_t>(length),
-                           kind == HEAP_ZONE ? STRING_ZONE : kind);
-  memcpy(copy, text, length);
-  return copy;
+  return must_copy(text, kind) ? copy_text(text, kind) : text;
 }
 
 static double* keep_real(double* real, int kind) {
@@ -213,7 +208,8 @@ clause_record* clause_from_term(int kind, NODEPTR term, subst_cell* env,
     if (!copy_checked(kind, body_copy, body.node, body.env)) return nullptr;
   }
   return make_clause(head_copy, body_copy,
-                     static_cast<uint16_t>(CopyVarCount * 8), kind, predicate);
+                     static_cast<uint16_t>(CopyVarCount * CELL_SIZE), kind,
+                     predicate);
 }
 
 bool assert_last(int kind, NODEPTR term, subst_cell* env) {
@@ -245,7 +241,8 @@ bool assert_at(int kind, NODEPTR term, subst_cell* env, int32_t n) {
 }
 
 bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n) {
-  // The predicate list is left alone; for a builtin this only reports.
+  // Registering a builtin ends the program with "redefining builtin"; an
+  // atom with a clause to link after is listed already.
   if (is_builtin_atom(atom)) register_predicate(atom);
   clause_record* before = atom->definition.clauses;
   for (int32_t i = 2; before && i < n; ++i)

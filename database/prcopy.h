@@ -32,7 +32,7 @@ static_assert(MAX_COPY_CELLS <= MAX_TERM_DEPTH,
               "the cell bound keeps the copy within the nesting bound");
 
 // The unbound variables met during the current copy, each identified by its
-// substitution cell; entry k becomes variable k (offset k * 8).
+// substitution cell; entry k becomes variable k.
 extern subst_cell* CopyVarMap[MAX_CLAUSE_VARS];
 extern int16_t CopyVarCount;
 

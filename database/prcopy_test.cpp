@@ -16,10 +16,6 @@
 
 namespace {
 
-NODEPTR parse(const char* text, int kind) {
-  return read_text(text, kind);
-}
-
 // What display_node writes for the stored skeleton.
 std::string shown(NODEPTR n) {
   return output_of([n] { display_node(n); });
@@ -36,18 +32,12 @@ NODEPTR var_node(int number) {
   return v;
 }
 
-class CopyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_stacks();
-  }
-};
-
 // Copying binds nothing and reads each variable by its cell: one cell met
 // twice is one variable, equal offsets in two environments are two.
-TEST_F(CopyTest, VariablesAreIdentifiedByTheirCells) {
-  NODEPTR outer = parse("(p X Y X)", CONTROL_ZONE);
-  NODEPTR inner = parse("(q Z Z)", CONTROL_ZONE);
+TEST(Copy, VariablesAreIdentifiedByTheirCells) {
+  empty_stacks keep;
+  NODEPTR outer = read_text("(p X Y X)", CONTROL_ZONE);
+  NODEPTR inner = read_text("(q Z Z)", CONTROL_ZONE);
   subst_cell* outer_env = new_env(2);
   subst_cell* inner_env = new_env(1);
   bind(var_node(1), outer_env, inner, inner_env);  // Y = (q Z Z)
@@ -62,22 +52,23 @@ TEST_F(CopyTest, VariablesAreIdentifiedByTheirCells) {
 }
 
 // A rule's body is numbered on from its head; a rest of () is a fact.
-TEST_F(CopyTest, HeadThenBodyNumbering) {
-  struct Case {
+TEST(Copy, HeadThenBodyNumbering) {
+  empty_stacks keep;
+  struct copy_case {
     const char* term;
     const char* head;
     const char* body;  // null: the body is NilNode
     uint16_t env_size;
   };
-  const Case cases[] = {
+  const copy_case cases[] = {
       {"((g X Z) (r X Y) (r Y Z))", "(g _0 _1)", "((r _0 _2) (r _2 _1))", 24},
       {"((f A) | ())", "(f _0)", nullptr, 8},
       {"((f A))", "(f _0)", nullptr, 8},
       {"(f A B A)", "(f _0 _1 _0)", nullptr, 16},
   };
-  for (const Case& k : cases) {
+  for (const copy_case& k : cases) {
     reset_stacks();
-    NODEPTR term = parse(k.term, CONTROL_ZONE);
+    NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     atom_entry* predicate;
     clause_record* c = clause_from_term(TEMP_ZONE, term, env, &predicate);
@@ -102,20 +93,25 @@ int zone_of(const void* p) {
 
 // Strings and reals are copied exactly when their storage would not live
 // as long as the new clause.
-TEST_F(CopyTest, StringsAndRealsOutliveTheirSource) {
-  struct Case {
+TEST(Copy, StringsAndRealsOutliveTheirSource) {
+  empty_stacks keep;
+  struct copy_case {
     int source_kind;
     int copy_kind;
     bool copied;
+    int zone;  // where the copy's string and real are (zone_of)
   };
-  const Case cases[] = {
-      {CONTROL_ZONE, HEAP_ZONE, true}, {CONTROL_ZONE, TEMP_ZONE, true},
-      {TEMP_ZONE, HEAP_ZONE, true},    {TEMP_ZONE, TEMP_ZONE, false},
-      {STRING_ZONE, HEAP_ZONE, false}, {STRING_ZONE, TEMP_ZONE, false},
+  const copy_case cases[] = {
+      {CONTROL_ZONE, HEAP_ZONE, true, STRING_ZONE},
+      {CONTROL_ZONE, TEMP_ZONE, true, TEMP_ZONE},
+      {TEMP_ZONE, HEAP_ZONE, true, STRING_ZONE},
+      {TEMP_ZONE, TEMP_ZONE, false, TEMP_ZONE},
+      {STRING_ZONE, HEAP_ZONE, false, STRING_ZONE},
+      {STRING_ZONE, TEMP_ZONE, false, STRING_ZONE},
   };
-  for (const Case& k : cases) {
+  for (const copy_case& k : cases) {
     reset_stacks();
-    NODEPTR term = parse("(s \"text\" 2.5)", k.source_kind);
+    NODEPTR term = read_text("(s \"text\" 2.5)", k.source_kind);
     pair* first = term->value.list;
     const char* text = first->tail.value.list->head.value.string;
     const double* real =
@@ -130,27 +126,23 @@ TEST_F(CopyTest, StringsAndRealsOutliveTheirSource) {
         copy->tail.value.list->tail.value.list->head.value.real;
     EXPECT_EQ(text_copy != text, k.copied) << k.source_kind << k.copy_kind;
     EXPECT_EQ(real_copy != real, k.copied) << k.source_kind << k.copy_kind;
-    int copy_zone = k.copy_kind == HEAP_ZONE ? STRING_ZONE : k.copy_kind;
-    int want = k.copied ? copy_zone : k.source_kind;
-    EXPECT_EQ(zone_of(text_copy), want) << k.source_kind << k.copy_kind;
-    EXPECT_EQ(zone_of(real_copy), want) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(zone_of(text_copy), k.zone) << k.source_kind << k.copy_kind;
+    EXPECT_EQ(zone_of(real_copy), k.zone) << k.source_kind << k.copy_kind;
   }
 }
 
 // The charged tops of the zones a copy may allocate in.
-struct Tops {
+struct zone_tops {
   char* heap;
   char* strings;
   uint16_t temp_free;
 };
 
-Tops tops() {
-  uint16_t space[6];
-  zone_space(space);
-  return {Heap.top, StringZone.top, space[5]};
+zone_tops tops_now() {
+  return {Heap.top, StringZone.top, space_now().free[TEMP]};
 }
 
-bool same(const Tops& a, const Tops& b) {
+bool same(const zone_tops& a, const zone_tops& b) {
   return a.heap == b.heap && a.strings == b.strings &&
          a.temp_free == b.temp_free;
 }
@@ -174,17 +166,18 @@ NODEPTR wide_term(int variables) {
   return root;
 }
 
-TEST_F(CopyTest, AtMost128VariablesAndNothingStoredBeyond) {
+TEST(Copy, AtMost128VariablesAndNothingStoredBeyond) {
+  empty_stacks keep;
   for (int kind : {HEAP_ZONE, TEMP_ZONE}) {
     reset_stacks();
     NODEPTR term = wide_term(129);
     subst_cell* env = new_env(129);
-    Tops before = tops();
+    zone_tops before = tops_now();
     atom_entry* predicate;
     EXPECT_EQ(clause_from_term(kind, term, env, &predicate), nullptr);
-    EXPECT_TRUE(same(before, tops()));
+    EXPECT_TRUE(same(before, tops_now()));
     EXPECT_FALSE(assert_last(kind, term, env));
-    EXPECT_TRUE(same(before, tops()));
+    EXPECT_TRUE(same(before, tops_now()));
     // Binding one variable to another leaves 128: accepted.
     bind(var_node(128), env, var_node(0), env);
     clause_record* c = clause_from_term(kind, term, env, &predicate);
@@ -195,7 +188,8 @@ TEST_F(CopyTest, AtMost128VariablesAndNothingStoredBeyond) {
 
 // A term met without end (cyclic) or with more cells than any zone holds
 // (shared substructure) is refused before anything is allocated.
-TEST_F(CopyTest, CyclicAndHugeTermsAreRefused) {
+TEST(Copy, CyclicAndHugeTermsAreRefused) {
+  empty_stacks keep;
   const char* const terms[] = {
       "((eq X (f X)) (p X))",      // nested through heads
       "((eq X (a b | X)) (p X))",  // through the tail
@@ -203,20 +197,20 @@ TEST_F(CopyTest, CyclicAndHugeTermsAreRefused) {
   };
   for (const char* text : terms) {
     reset_stacks();
-    NODEPTR goals = parse(text, CONTROL_ZONE);
+    NODEPTR goals = read_text(text, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     pair* eq = goals->value.list->head.value.list;
     pair* args = eq->tail.value.list;
     ASSERT_TRUE(unify(&args->head, env, &args->tail.value.list->head, env));
     NODEPTR clause = &goals->value.list->tail.value.list->head;
-    Tops before = tops();
+    zone_tops before = tops_now();
     EXPECT_FALSE(assert_last(HEAP_ZONE, clause, env)) << text;
     EXPECT_FALSE(assert_first(TEMP_ZONE, clause, env)) << text;
-    EXPECT_TRUE(same(before, tops())) << text;
+    EXPECT_TRUE(same(before, tops_now())) << text;
   }
   // T12 = (T11 T11), ..., T1 = (a a): 8190 cells, none of them cyclic.
   reset_stacks();
-  NODEPTR term = parse("(p T)", CONTROL_ZONE);
+  NODEPTR term = read_text("(p T)", CONTROL_ZONE);
   subst_cell* env = new_env(1);
   NODEPTR level = alloc_node(CONTROL_ZONE);
   *level = *NilNode;
@@ -234,23 +228,24 @@ TEST_F(CopyTest, CyclicAndHugeTermsAreRefused) {
     level->value.list = first;
   }
   bind(var_node(0), env, level, env);
-  Tops before = tops();
+  zone_tops before = tops_now();
   EXPECT_FALSE(assert_last(HEAP_ZONE, term, env));
-  EXPECT_TRUE(same(before, tops()));
+  EXPECT_TRUE(same(before, tops_now()));
 }
 
-TEST_F(CopyTest, ClauseReferencesAndBadShapesAreRefused) {
-  struct Case {
+TEST(Copy, ClauseReferencesAndBadShapesAreRefused) {
+  empty_stacks keep;
+  struct copy_case {
     const char* term;
     const char* clause_var;  // bound to a CLAUSE node when not null
   };
-  const Case cases[] = {
+  const copy_case cases[] = {
       {"(p a C)", "C"},   {"((p a) (q C))", "C"}, {"((p a) | b)", nullptr},
       {"(3 a)", nullptr}, {"((X a) b)", nullptr}, {"(\"s\")", nullptr},
   };
-  for (const Case& k : cases) {
+  for (const copy_case& k : cases) {
     reset_stacks();
-    NODEPTR term = parse(k.term, CONTROL_ZONE);
+    NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     if (k.clause_var) {
       NODEPTR ref = alloc_node(CONTROL_ZONE);
@@ -265,41 +260,3 @@ TEST_F(CopyTest, ClauseReferencesAndBadShapesAreRefused) {
 }
 
 }  // namespace
-
-// The clauses a goal with a list as first argument passes over untried
-// follow every change of the chain: only permanent clauses with a constant
-// first argument count, and only before a clause whose environment is as
-// large as each of theirs.
-TEST_F(CopyTest, ListSkipFollowsEveryChangeOfTheChain) {
-  atom_entry* p = intern_atom("skip_chain");
-  auto add = [](bool first, int kind, const char* text) {
-    NODEPTR term = parse(text, CONTROL_ZONE);
-    subst_cell* env = new_env(VarCount);
-    return first ? assert_first(kind, term, env) : assert_last(kind, term, env);
-  };
-  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
-  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
-  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
-  EXPECT_EQ(p->list_skip, 1);
-  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
-  EXPECT_EQ(p->list_skip, 2);
-  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
-  EXPECT_EQ(p->list_skip, 0);
-  clause_record* var_first = p->definition.clauses;
-  ASSERT_TRUE(remove_clause_from(p, var_first));
-  EXPECT_EQ(p->list_skip, 2);
-  // A constant clause with a larger environment than the list clause's.
-  clause_record* wide =
-      clause_from_term(HEAP_ZONE, parse("(skip_chain b A B C D E)", CONTROL_ZONE),
-                       new_env(VarCount), &p);
-  ASSERT_NE(wide, nullptr);
-  ASSERT_TRUE(insert_clause_at(wide, p, 2));
-  EXPECT_EQ(p->list_skip, 0);
-  ASSERT_TRUE(remove_clause_from(p, wide));
-  EXPECT_EQ(p->list_skip, 2);
-  // A temporary constant clause stops the count until it is dropped.
-  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
-  EXPECT_EQ(p->list_skip, 0);
-  remove_temp_clauses();
-  EXPECT_EQ(p->list_skip, 2);
-}

@@ -7,6 +7,7 @@
 #include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
+#include "host/prsignal.h"
 #include "printer/prprint.h"
 #include "reader/prparse.h"
 
@@ -212,6 +213,19 @@ static void resume_frame(control_frame* f) {
     }                             \
   }
 
+// A signal caught since the last look costs one load and a branch. Ctrl-C
+// at the terminal abandons the query as the tracer's abandon key does;
+// any other signal ends the session in take_interrupt.
+#define CHECK_SIGNAL()                     \
+  if (PendingSignal) [[unlikely]] {        \
+    SYNC_REGISTERS();                      \
+    if (take_interrupt()) {                \
+      TraceLevel = 0;                      \
+      TraceVisible = 0;                    \
+      return LUSH_ABORT;                   \
+    }                                      \
+  }
+
 // How run_loop starts: the query init_query prepared, backtracking for the
 // next solution, or the end of a builtin's call (with PendingCode) when an
 // untraced loop has handed the rest of the query to a traced one.
@@ -287,6 +301,7 @@ next_goal:  // R2
   }
 
 call:  // C1
+  CHECK_SIGNAL();
   if (TRACED) SYNC_REGISTERS();
   if (goals->type != PAIR) {
     // A body or query whose tail is not a list: nothing further to read.
@@ -388,6 +403,7 @@ builtin_done:  // D
   }
 
 backtrack:  // B1
+  CHECK_SIGNAL();
   if (TRACED && TraceLevel > 0) port_fail();
   if (!LastBack) {
     SYNC_REGISTERS();
@@ -438,6 +454,7 @@ reverse_step:  // V1
   goto resume;
 }
 #undef PORT
+#undef CHECK_SIGNAL
 
 int16_t lush(int mode) {
   TraceNoPrompt = 0;
@@ -527,6 +544,8 @@ static bool answer_query() {
 
 void top_level() {
   for (;;) {
+    // Ctrl-C at the prompt, or while a query's read or More ? waited.
+    if (PendingSignal) take_interrupt();
     start_query();
     print_prompt();
     if (!read_query(&ConsoleInput)) {
@@ -538,7 +557,12 @@ void top_level() {
       continue;
     }
     read_console_char();
-    if (!answer_query()) return;
+    // The log holds the query before it runs, the files all it wrote
+    // when it ends.
+    flush_output_files();
+    bool going_on = answer_query();
+    flush_output_files();
+    if (!going_on) return;
   }
 }
 

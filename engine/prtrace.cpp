@@ -231,9 +231,7 @@ void print_ancestors(control_frame* frame) {
 }
 
 void stack_overflow(const char* zone_name) {
-  char text[100];
-  snprintf(text, sizeof text, "%s %s\n", zone_name, "overflow");
-  show_message(text);
+  show_overflow(zone_name);
   print_console("Stack dump?(y/n)");
   if (read_yes()) print_ancestors(ParentFrame);
   host_stop();

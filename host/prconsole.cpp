@@ -1,21 +1,29 @@
 // prconsole: console and log output, keyboard input, the clock.
 #include "host/prconsole.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/prline.h"
+#include "host/prsignal.h"
 #include "host/prweb.h"
 
+output_slot OutputFiles[MAX_OPEN_FILES];
 pr_stream ConsoleInput;
 pr_stream* CurrentInput;
 FILE* CurrentOutput;
 FILE* LogFile;
+char LogName[1024];
+bool LogFailed;
 int16_t LineNumber;
 
 char* TokenBuffer;
@@ -23,20 +31,42 @@ uint16_t TokenBufferSize;
 char* FormatBuffer;
 uint16_t FormatBufferSize;
 
+// Standard output's buffer: bytes [ConsoleFrom, ConsoleUsed) wait to be
+// written. At a terminal it is written out after every text.
+constexpr size_t CONSOLE_BUFFER_SIZE = 8192;
+static char ConsoleText[CONSOLE_BUFFER_SIZE];
+static size_t ConsoleFrom;
+static size_t ConsoleUsed;
+static bool ConsoleIsTerminal;
+
+// Standard input's buffer: bytes [KeyFrom, KeyUsed) are read and not yet
+// delivered. KeysEnded once a read found the end of input.
+constexpr size_t KEY_BUFFER_SIZE = 4096;
+static char KeyText[KEY_BUFFER_SIZE];
+static size_t KeyFrom;
+static size_t KeyUsed;
+static bool KeysEnded;
+// What console_byte answers for a read interrupted by Ctrl-C.
+constexpr int INTERRUPTED = -2;
+static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
+
 static std::chrono::steady_clock::time_point StartTime;
 
 void host_start() {
   StartTime = std::chrono::steady_clock::now();
+  ConsoleIsTerminal = isatty(STDOUT_FILENO);
   ConsoleInput.file = stdin;
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
   web_start();
+  line_start();
 }
 
 void host_stop() {}
 
 void host_exit(int status) {
-  fflush(nullptr);
+  flush_output_files();
+  flush_console();
   std::exit(status);
 }
 
@@ -63,32 +93,127 @@ char* format_text(const char* format, ...) {
   return FormatBuffer;
 }
 
+// The name of a file open for output, for its write error, and whether
+// its error was reported.
+static bool* failure_flag(FILE* stream, const char** name) {
+  if (stream == LogFile) {
+    *name = LogName;
+    return &LogFailed;
+  }
+  for (output_slot& slot : OutputFiles) {
+    if (slot.stream == stream) {
+      *name = slot.name;
+      return &slot.failed;
+    }
+  }
+  return nullptr;
+}
+
+// A write to `stream` has failed: one message, the first time.
+static void file_failed(FILE* stream) {
+  if (stream == stdout) return;
+  // A broken pipe on a file is that file's error alone.
+  if (errno == EPIPE && PendingSignal == SIGPIPE) PendingSignal = 0;
+  const char* name = "";
+  bool* failed = failure_flag(stream, &name);
+  if (failed && *failed) return;
+  if (failed) *failed = true;
+  show_message(format_text("can't write %s", name));
+}
+
+// A file that failed once drops what follows.
+static void write_file(FILE* stream, const char* text, size_t length) {
+  if (ferror(stream)) return;
+  if (fwrite(text, 1, length, stream) != length || ferror(stream))
+    file_failed(stream);
+}
+
+static void flush_file(FILE* stream) {
+  if (ferror(stream)) return;
+  if (fflush(stream) != 0 || ferror(stream)) file_failed(stream);
+}
+
+void flush_output_files() {
+  for (int i = 1; i < MAX_OPEN_FILES; ++i)
+    if (OutputFiles[i].stream) flush_file(OutputFiles[i].stream);
+  if (LogFile) flush_file(LogFile);
+}
+
+void close_output_file(FILE* stream) {
+  flush_file(stream);
+  fclose(stream);
+}
+
+// Waits until standard output can take more (it was left non-blocking).
+static void wait_writable() {
+  pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+  poll(&p, 1, -1);
+}
+
+void flush_console() {
+  while (ConsoleFrom < ConsoleUsed) {
+    ssize_t n = write(STDOUT_FILENO, ConsoleText + ConsoleFrom,
+                      ConsoleUsed - ConsoleFrom);
+    if (n > 0) {
+      ConsoleFrom += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (!PendingSignal) continue;
+      if (signal_ends_session()) finish_session(PendingSignal);
+      break;  // Ctrl-C: the terminal drops its queued output, and so do we
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_writable();
+      continue;
+    }
+    int status = n < 0 && errno == EPIPE ? 128 + SIGPIPE : 1;
+    ConsoleFrom = ConsoleUsed = 0;
+    end_session(status);
+  }
+  ConsoleFrom = ConsoleUsed = 0;
+}
+
+void write_console(const char* text, size_t length) {
+  if (LineEditing) line_note_output(text, length);  // the editor's prompt
+  while (length > 0) {
+    if (ConsoleUsed == CONSOLE_BUFFER_SIZE) flush_console();
+    size_t room = CONSOLE_BUFFER_SIZE - ConsoleUsed;
+    size_t part = length < room ? length : room;
+    memcpy(ConsoleText + ConsoleUsed, text, part);
+    ConsoleUsed += part;
+    text += part;
+    length -= part;
+  }
+  if (ConsoleIsTerminal) flush_console();
+}
+
 static void log_text(const char* text, size_t length) {
   if (!LogFile) return;
-  fwrite(text, 1, length, LogFile);
-  fflush(LogFile);
+  write_file(LogFile, text, length);
+  flush_file(LogFile);
 }
 
 void show_message(const char* text) {
   size_t length = strlen(text);
   log_text(text, length);
-  fwrite(text, 1, length, stdout);
-  fputc('\n', stdout);
-  fflush(stdout);
+  write_console(text, length);
+  write_console("\n", 1);
 }
 
 int16_t print_console(const char* text) {
   size_t length = strlen(text);
   log_text(text, length);
-  fwrite(text, 1, length, stdout);
-  fflush(stdout);
+  write_console(text, length);
   return static_cast<int16_t>(length);
 }
 
 int16_t print_output_n(const char* text, size_t length) {
   log_text(text, length);
-  fwrite(text, 1, length, CurrentOutput);
-  fflush(stdout);
+  if (CurrentOutput == stdout)
+    write_console(text, length);
+  else
+    write_file(CurrentOutput, text, length);
   return static_cast<int16_t>(length);
 }
 
@@ -96,11 +221,96 @@ int16_t print_output(const char* text) {
   return print_output_n(text, strlen(text));
 }
 
-// The next byte of the stream's file, or -1 at its end.
+// Everything written so far reaches its file before the console is
+// waited on.
+static void before_waiting() {
+  flush_output_files();
+  flush_console();
+}
+
+// True for an interrupt that the reader is to give up for: Ctrl-C at the
+// terminal, not yet taken. A signal that ends the session ends it here.
+static bool read_interrupted() {
+  if (!PendingSignal) return false;
+  if (signal_ends_session()) finish_session(PendingSignal);
+  return true;
+}
+
+// A byte of the console read one too far (after a carriage return), to be
+// read again first.
+constexpr int NO_BYTE = -3;
+static int ConsoleHeld = NO_BYTE;
+
+// The next byte of the console: from the line editor at a terminal,
+// otherwise from standard input itself.
+static int console_byte() {
+  if (ConsoleHeld != NO_BYTE) {
+    int c = ConsoleHeld;
+    ConsoleHeld = NO_BYTE;
+    return c;
+  }
+  return LineEditing ? line_char() : input_byte();
+}
+
+int input_byte() {
+  if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
+  if (read_interrupted()) return INTERRUPTED;
+  if (KeysEnded) return -1;
+  before_waiting();
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, KeyText, web_read_size(sizeof KeyText));
+    if (n > 0) {
+      KeyUsed = static_cast<size_t>(n);
+      KeyFrom = 1;
+      return static_cast<unsigned char>(KeyText[0]);
+    }
+    if (n < 0 && errno == EINTR) {
+      if (read_interrupted()) return INTERRUPTED;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p = {STDIN_FILENO, POLLIN, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    KeysEnded = true;  // the end, or an input that cannot be read
+    return -1;
+  }
+}
+
+// The next byte of a file; a read that a signal interrupts is retried
+// (INTERRUPTED for Ctrl-C at the terminal).
+static int file_byte(FILE* file) {
+  for (;;) {
+    int c = getc(file);
+    if (c != EOF || !ferror(file) || errno != EINTR) return c;
+    clearerr(file);
+    if (read_interrupted()) return INTERRUPTED;
+  }
+}
+
+void discard_console_input() {
+  line_discard();
+  ConsoleHeld = NO_BYTE;
+  KeyFrom = KeyUsed = 0;
+  ConsoleInput.backs = 0;
+}
+
+static bool reads_console(const pr_stream* s) {
+  return s == &ConsoleInput && s->file == stdin;
+}
+
+// The next byte of the stream's source, -1 at its end, INTERRUPTED.
+static int next_byte(pr_stream* s) {
+  return reads_console(s) ? console_byte() : file_byte(s->file);
+}
+
+// The next byte of the stream, or -1 at its end (or when an interrupt
+// makes the reader give up).
 static int read_byte(pr_stream* s) {
-  web_before_read(s->file == stdin);
   s->last_given = false;
-  int c = getc(s->file);
+  int c = next_byte(s);
+  if (c == INTERRUPTED) return -1;  // not the end: the reader gives up
   if (c == EOF) {
     s->ended = true;
     return -1;
@@ -109,6 +319,8 @@ static int read_byte(pr_stream* s) {
 }
 
 int read_stream_char(pr_stream* s) {
+  web_before_read(reads_console(s) && s->backs == 0 && ConsoleHeld == NO_BYTE &&
+                  KeyFrom >= KeyUsed);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -118,9 +330,14 @@ int read_stream_char(pr_stream* s) {
   if (c != '\r') return c;
   // Text mode: a carriage return ending a line is not a character; one
   // followed by anything else is.
-  int next = getc(s->file);
+  int next = next_byte(s);
   if (next == '\n') return next;
-  if (next != EOF) ungetc(next, s->file);
+  if (next >= 0) {  // read one too far: give it back where it came from
+    if (reads_console(s))
+      ConsoleHeld = next;
+    else
+      ungetc(next, s->file);
+  }
   return c;
 }
 
@@ -132,6 +349,7 @@ void unread_stream_char(pr_stream* s, int c, bool given) {
 }
 
 FILE* open_text_file(const char* name) {
+  flush_output_files();
   FILE* f = fopen(name, "r");
   if (!f) return nullptr;
   struct stat status;
@@ -160,15 +378,18 @@ void close_stream(pr_stream* s) {
 int read_console_char() {
   int c = read_stream_char(&ConsoleInput);
   // A character the scanner gave back was logged when it first came.
-  if (c >= 0 && LogFile && !ConsoleInput.last_given) fputc(c, LogFile);
+  if (c >= 0 && LogFile && !ConsoleInput.last_given && !ferror(LogFile))
+    fputc(c, LogFile);
   return c;
 }
+
+constexpr int CTRL_D = 4;
 
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
-  if (ConsoleInput.backs == 0) web_key_next();
-  if (ConsoleInput.backs > 0 || !isatty(STDIN_FILENO))
+  web_key_next();
+  if (ConsoleInput.backs > 0 || line_pending() || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;
   if (tcgetattr(STDIN_FILENO, &saved) != 0)
@@ -178,11 +399,17 @@ int read_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  bool editing = LineEditing;  // the key is read past the line editor
+  LineEditing = false;
+  web_before_read(true);
   int c = read_byte(&ConsoleInput);  // a lone key: nothing to wait for after it
+  LineEditing = editing;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  if (c == CTRL_D) return -1;
   if (c >= 0 && c != '\n' && c != '\r') {
-    fputc(c, stdout);
-    fflush(stdout);
+    char echo = static_cast<char>(c);
+    write_console(&echo, 1);
+    flush_console();
   }
   return c;
 }

@@ -3,6 +3,15 @@
 // log while logging is on; keyboard input comes through read_console_char,
 // read_key and read_yes. Streams carry their own push-back, so a character
 // given back stays with the stream it was read from.
+//
+// Standard output is written through a buffer of its own: at a terminal
+// it is written out after each text, elsewhere when the buffer fills and
+// before the console is read. Every file open for output and the log are
+// written out before the console is read and when a query ends, so what a
+// program wrote is on disk whenever the interpreter waits. The first write
+// to a file that fails shows "can't write NAME"; that file then drops what
+// is written to it. A write to standard output that fails ends the session
+// (status 128+SIGPIPE for a broken pipe, 1 otherwise), files flushed.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +29,23 @@ struct pr_stream {
   bool last_given;  // the last character read had been given back
 };
 
+// The files open for output; slot 0 is the console ("user"). tell and
+// told keep it. A slot whose write failed was reported once, and drops what
+// is written to it after.
+constexpr int MAX_OPEN_FILES = 15;
+struct output_slot {
+  const char* name;
+  FILE* stream;
+  bool failed;
+};
+extern output_slot OutputFiles[MAX_OPEN_FILES];
+
 extern pr_stream ConsoleInput;  // standard input
 extern pr_stream* CurrentInput;
 extern FILE* CurrentOutput;
 extern FILE* LogFile;  // null while logging is off
+extern char LogName[1024];  // the log's file name, for its write error
+extern bool LogFailed;       // a write to the log failed
 // Line feeds the scanner has delivered from the current input; consult
 // resets it.
 extern int16_t LineNumber;
@@ -64,7 +86,9 @@ int read_stream_char(pr_stream* s);
 // that was delivered once already.
 void unread_stream_char(pr_stream* s, int c, bool given);
 // Opens a file for reading; null when it cannot be opened or is a
-// directory, which is no file.
+// directory, which is no file. Files open for output are written out
+// first, so a file read back while it is still being written holds what
+// was written to it.
 FILE* open_text_file(const char* name);
 // Opens a file as an input stream of `s`; false when open_text_file fails.
 bool open_stream(pr_stream* s, const char* name);
@@ -73,13 +97,38 @@ void close_stream(pr_stream* s);
 // The next character of standard input, copied to the log; -1 at its end.
 int read_console_char();
 // One key without waiting for Enter, echoed, not logged (at a terminal);
-// the next byte of standard input otherwise. -1 at the end of input.
+// the next byte of standard input otherwise. -1 at the end of input, and
+// for Ctrl-D at a terminal (its raw mode reads Ctrl-D as a byte).
+//
+// A console read that Ctrl-C interrupts at a terminal answers -1 without
+// ending the input, and so does every console read after it until the
+// interrupt is taken (take_interrupt): the reader gives up what it was
+// reading and the query is abandoned. A signal that ends the session ends
+// it in the read.
 int read_key();
 // Reads an answer line; true when its first non-blank character is y or Y.
 // The end of input answers no.
 bool read_yes();
 // "More ?" and an answer.
 bool ask_more();
+
+// Console output not copied to the log (the echo of a key, a report that
+// is not logged); kept in order with everything else standard output gets.
+void write_console(const char* text, size_t length);
+// Writes out what standard output has been given so far.
+void flush_console();
+// Writes out every file open for output and the log.
+void flush_output_files();
+// Writes out and closes a file of OutputFiles or the log (its write error
+// reported as any other).
+void close_output_file(FILE* stream);
+// The next byte of standard input itself (past the line editor): -1 at
+// its end, -2 when Ctrl-C at the terminal interrupted the read (PendingSignal
+// stays set); a signal that ends the session ends it here.
+int input_byte();
+// Forgets console input read ahead and not yet used (after an interrupt
+// at the terminal, which drops what was typed).
+void discard_console_input();
 
 // Hundredths of a second since start-up.
 int32_t elapsed_time();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/prconsole.h"
+#include "host/prsignal.h"
 
 // Order follows node_type.
 const char* const TypeNames[NODE_TYPE_COUNT] = {
@@ -18,6 +19,8 @@ constexpr size_t SHOWN_TOKEN_LENGTH = 80;
 constexpr int ILLEGAL_TYPE_LINE = 130;
 
 NODEPTR parse_error(const char* message) {
+  // A read that Ctrl-C interrupted is given up, not wrong.
+  if (PendingSignal) return nullptr;
   if (strlen(TokenBuffer) > SHOWN_TOKEN_LENGTH)
     TokenBuffer[SHOWN_TOKEN_LENGTH] = '\0';
   if (CurrentInput == &ConsoleInput)
@@ -31,8 +34,7 @@ NODEPTR parse_error(const char* message) {
 
 [[noreturn]] static void fatal_ending() {
   host_stop();
-  fputs("Press Return\n", stdout);
-  fflush(stdout);
+  write_console("Press Return\n", 13);
   read_console_char();
   host_exit(1);
 }
@@ -54,9 +56,10 @@ void internal_error(const char* file, int line, const char* text) {
   host_exit(2);
 }
 
-void arg_bad(int n, const char* expected) {
+int16_t arg_bad(int n, const char* expected) {
   show_message(format_text("argument %d of %s bad should be %s\n", n,
                            CurrentPredicate->name, expected));
+  return BUILTIN_ERROR;
 }
 
 int16_t arg_missing(int n) {
@@ -74,7 +77,7 @@ int16_t arg_type_error(int n, int type) {
 }
 
 void assertion_failed(const char* condition, const char* file, int line) {
-  fflush(stdout);
+  flush_console();
   fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", condition, file,
           line);
   fflush(nullptr);

@@ -16,9 +16,8 @@ NODEPTR parse_error(const char* message);
 [[noreturn]] void fatal_error_arg(const char* text, const char* text2);
 // Exits with status 2. `line` is the fixed number the report shows.
 [[noreturn]] void internal_error(const char* file, int line, const char* text);
-// "argument n of p bad should be <expected>"; the caller returns
-// BUILTIN_ERROR.
-void arg_bad(int n, const char* expected);
+// "argument n of p bad should be <expected>"; returns BUILTIN_ERROR.
+int16_t arg_bad(int n, const char* expected);
 // "Argument n of p expected; is missing"; returns BUILTIN_ERROR.
 int16_t arg_missing(int n);
 // "argument n of p should be of type <type>"; returns BUILTIN_ERROR.

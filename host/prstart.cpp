@@ -1,7 +1,12 @@
 // prstart: configuration and the start-up sequence.
 #include "host/prstart.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "builtins/prbltin.h"
 #include "core/pralloc.h"
@@ -9,6 +14,7 @@
 #include "database/prconsult.h"
 #include "engine/prlush.h"
 #include "host/prconsole.h"
+#include "host/prsignal.h"
 
 bool read_config(uint16_t numbers[CONFIG_NUMBERS]) {
   FILE* f = open_text_file("quarvel.inf");
@@ -31,6 +37,15 @@ static uint16_t buffer_size(uint16_t configured) {
   return configured < MIN_BUFFER_SIZE ? MIN_BUFFER_SIZE : configured;
 }
 
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open, so the new one is fd itself.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) _exit(1);  // no /dev/null: nothing can be safe
+  }
+}
+
 void init_system() {
   host_start();
   uint16_t numbers[CONFIG_NUMBERS];
@@ -49,6 +64,8 @@ void init_system() {
 }
 
 void run_program(int argc, char** argv) {
+  open_standard_descriptors();
+  install_signals();
   init_system();
   print_output("QUARVEL 2.O  \n");
   print_output("by Ostravin\n");

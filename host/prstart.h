@@ -15,6 +15,10 @@ constexpr unsigned long MAX_CONFIG_NUMBER = 65535;
 // it is missing. Numbers it does not hold, and numbers above 65535, keep the
 // values they had (the defaults).
 bool read_config(uint16_t numbers[CONFIG_NUMBERS]);
+// Opens on /dev/null any of descriptors 0, 1 and 2 that is closed, before
+// anything else is opened: a file opened later must never become the
+// console.
+void open_standard_descriptors();
 // Everything up to the banner.
 void init_system();
 // The whole program: start-up, consults, the initial query, the top level.

@@ -22,8 +22,9 @@ EM_JS(void, web_tell_mode, (int mode), {
 static bool KeyNext;
 
 void web_start() {
-  // Every read of standard input is then a read of one byte: the page hands
-  // over a byte a call and never has to end a read early.
+  // Every read of standard input through stdio is then a read of one byte,
+  // as the console's own reads are (web_read_size): the page hands over a
+  // byte a call and never has to end a read early.
   setvbuf(stdin, nullptr, _IONBF, 0);
   web_mark_terminal();
 }
@@ -32,8 +33,8 @@ void web_key_next() {
   KeyNext = true;
 }
 
-void web_before_read(bool console) {
-  if (console) web_tell_mode(KeyNext ? WEB_KEY_INPUT : WEB_LINE_INPUT);
+void web_before_read(bool console_wait) {
+  if (console_wait) web_tell_mode(KeyNext ? WEB_KEY_INPUT : WEB_LINE_INPUT);
   KeyNext = false;
 }
 #endif

@@ -39,6 +39,7 @@
 // The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
 // FS.syncfs) and callMain.
 #pragma once
+#include <cstddef>
 
 // Console input modes told to the page.
 constexpr int WEB_LINE_INPUT = 0;
@@ -47,14 +48,24 @@ constexpr int WEB_KEY_INPUT = 1;
 #ifdef __EMSCRIPTEN__
 // Start-up: standard input unbuffered, and a terminal when the page says so.
 void web_start();
-// The next byte read from a file is a single key of the console.
+// The next read of the console is a single key.
 void web_key_next();
-// Called before every byte read from a file; `console` is true when it is
-// read from standard input. Tells the page the mode (a line unless
-// web_key_next came just before) and forgets the key mode.
-void web_before_read(bool console);
+// Called before a stream is read; `console_wait` is true when the console
+// is about to be asked for a byte. Then tells the page the mode (a line
+// unless web_key_next came just before); either way forgets the key mode.
+void web_before_read(bool console_wait);
 #else
 inline void web_start() {}
 inline void web_key_next() {}
 inline void web_before_read(bool) {}
 #endif
+
+// The bytes one read of standard input may ask for: the page hands over one
+// byte a call, so there a read asks for one.
+inline size_t web_read_size(size_t wanted) {
+#ifdef __EMSCRIPTEN__
+  return wanted > 0 ? 1 : 0;
+#else
+  return wanted;
+#endif
+}

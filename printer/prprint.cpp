@@ -65,6 +65,11 @@ static int print_atomic(const node* n) {
   }
 }
 
+const char* variable_text(const node* var, const subst_cell* env) {
+  return format_text("_%d_%ld", var_number(var),
+                     static_cast<long>(env_index(env)));
+}
+
 void print_prompt() {
   print_console("?-");
 }
@@ -116,9 +121,7 @@ static open_list OpenLists[MAX_TERM_DEPTH];
 static int print_leaf(NODEPTR n, subst_cell* env) {
   switch (n->type) {
     case VAR:
-      return put_text(format_text(
-          "_%d_%ld", var_number(n),
-          static_cast<long>(env_index(env))));
+      return put_text(variable_text(n, env));
     case CLAUSE:
       return put_text("<clause>");
     default: {

@@ -18,6 +18,9 @@ void print_prompt();
 // "yes", then "Name = value" for each bound query variable.
 void print_answer(int16_t count, subst_cell* env);
 int16_t print_molecule(NODEPTR n, subst_cell* env);
+// The text an unbound variable prints as, _n_e (its number and the number
+// of its environment), formatted in FormatBuffer.
+const char* variable_text(const node* var, const subst_cell* env);
 // print_molecule with CurrentOutput set to the console meanwhile.
 int16_t print_molecule_on_console(NODEPTR n, subst_cell* env);
 int16_t display_node(NODEPTR n);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -103,16 +103,35 @@ TEST(Printer, LongTextsPrintWhole) {
   EXPECT_EQ(molecule_text(string, nullptr), "\"" + long_text + "\"");
   EXPECT_EQ(skeleton_text(string), "\"" + long_text + "\"");
   EXPECT_EQ(molecule_text(atom, nullptr), long_text);
-  // "%f" of a huge real is longer than the smallest FormatBuffer.
-  double huge = 1e300;
-  node real = {REAL, {.real = &huge}};
-  char expected[400];
-  snprintf(expected, sizeof expected, "%f", huge);
+  // "%f" of a huge real is longer than the smallest FormatBuffer; the
+  // largest real, 2^1024 - 2^971, has the longest text of all.
+  struct huge_real {
+    double value;
+    const char* text;
+  } const table[] = {
+      {1e300,
+       "100000000000000005250476025520442024870446858110815915491585"
+       "411551180245798890819578637137508044786404370444383288387817"
+       "694252323536043057564479218478670698284838720092657580373783"
+       "023379478809005936895323497079994508111903896764088007465274"
+       "278014249457925878882005684283811566947219638686545940054016"
+       "0.000000"},
+      {DBL_MAX,
+       "179769313486231570814527423731704356798070567525844996598917"
+       "476803157260780028538760589558632766878171540458953514382464"
+       "234321326889464182768467546703537516986049910576551282076245"
+       "490090389328944075868508455133942304583236903222948165808559"
+       "332123348274797826204144723168738177180919299881250404026184"
+       "124858368.000000"},
+  };
   uint16_t saved = FormatBufferSize;
   FormatBufferSize = 81;
-  std::string shown = molecule_text(&real, nullptr);
+  for (const huge_real& h : table) {
+    double value = h.value;
+    node real = {REAL, {.real = &value}};
+    EXPECT_EQ(molecule_text(&real, nullptr), h.text) << h.value;
+  }
   FormatBufferSize = saved;
-  EXPECT_EQ(shown, expected);
 }
 
 TEST(Printer, AnswersShowTheBoundQueryVariablesByName) {

@@ -43,23 +43,20 @@ static int16_t add_variable(const char* name) {
   const char* copy = store_var_name(name);
   if (!copy) return -1;
   VarNames[VarCount] = copy;
-  return static_cast<int16_t>(VarCount++ * 8);
+  return static_cast<int16_t>(VarCount++ * CELL_SIZE);
 }
 
 int16_t lookup_variable(const char* name) {
   if (strcmp(name, "_") != 0)
     for (int i = 0; i < VarCount; ++i)
-      if (strcmp(VarNames[i], name) == 0) return static_cast<int16_t>(i * 8);
+      if (strcmp(VarNames[i], name) == 0)
+        return static_cast<int16_t>(i * CELL_SIZE);
   return add_variable(name);
 }
 
 void copy_query_var_names() {
-  for (int i = 0; i < VarCount; ++i) {
-    size_t n = strlen(VarNames[i]) + 1;
-    char* copy = alloc_chars(static_cast<uint16_t>(n), CONTROL_ZONE);
-    memcpy(copy, VarNames[i], n);
-    QueryVarNames[i] = copy;
-  }
+  for (int i = 0; i < VarCount; ++i)
+    QueryVarNames[i] = copy_text(VarNames[i], CONTROL_ZONE);
 }
 
 const char* var_name_at(int16_t i) {
@@ -97,6 +94,11 @@ static void skip_open_lists(int open) {
   }
 }
 
+// A term refused for its depth gives back the pairs it took: they are
+// referenced from nowhere else, and deep text must not fill the heap.
+// Permanent pairs go to the heap, which holds nothing else, and a term's
+// pairs on the control stack lie above everything older; temp pairs cannot
+// be given back.
 static char* pair_zone_top(int kind) {
   if (kind == HEAP_ZONE) return Heap.top;
   return kind == CONTROL_ZONE ? ControlStack.top : nullptr;
@@ -131,19 +133,14 @@ static bool parse_leaf(int16_t t, int kind, NODEPTR target) {
     case TOKEN_VARIABLE: {
       int16_t offset = lookup_variable(TokenBuffer);
       if (offset < 0) return false;
-      target->value.offset = offset_of_var(offset / 8);
+      target->value.offset = offset_of_var(offset / CELL_SIZE);
       set_node(target, VAR);
       return true;
     }
-    case TOKEN_STRING: {
-      size_t n = strlen(TokenBuffer) + 1;
-      char* text = alloc_chars(static_cast<uint16_t>(n),
-                               kind == HEAP_ZONE ? STRING_ZONE : kind);
-      memcpy(text, TokenBuffer, n);
-      target->value.string = text;
+    case TOKEN_STRING:
+      target->value.string = copy_text(TokenBuffer, kind);
       set_node(target, STRING);
       return true;
-    }
     case TOKEN_END:
       parse_error("EOF in expression");
       return false;

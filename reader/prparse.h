@@ -31,7 +31,8 @@ NODEPTR read_clause(int kind);
 // Reads one term into `target`; false at the end of input or on an error.
 bool parse_term(bool use_lookahead, int kind, NODEPTR target);
 void reset_var_table();
-// The offset of the named variable (a new one for "_"), or -1 on an error.
+// The charged offset of the named variable in its environment (its number
+// times CELL_SIZE; a new variable for "_"), or -1 on an error.
 int16_t lookup_variable(const char* name);
 // Copies the variable names into QueryVarNames, on the control stack.
 void copy_query_var_names();

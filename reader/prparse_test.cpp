@@ -67,7 +67,8 @@ TEST(Parser, VariableTableNamesInOrderOfFirstOccurrence) {
   EXPECT_EQ(var_name_at(-1), nullptr);
   space_figures before = space_now();
   copy_query_var_names();
-  EXPECT_EQ(before.free[2] - space_now().free[2], 4 * 4);  // 4 names of 2
+  // 4 names of 2 characters
+  EXPECT_EQ(before.free[CONTROL] - space_now().free[CONTROL], 4 * 4);
   EXPECT_STREQ(QueryVarNames[2], "X");
   EXPECT_TRUE(in_zone(ControlStack, QueryVarNames[2]));
   EXPECT_NE(QueryVarNames[2], var_name_at(2));
@@ -190,9 +191,11 @@ TEST(Parser, ATermNestedTooDeeplyIsReadPastAsAWhole) {
     space_figures before = space_now();
     console_of([&] { EXPECT_EQ(read_text(deeper, kind), nullptr); });
     space_figures after = space_now();
-    EXPECT_EQ(before.free[0] - after.free[0], 0) << kind;
-    EXPECT_EQ(before.free[1] - after.free[1], kind == HEAP_ZONE ? 8 : 0);
-    EXPECT_EQ(before.free[2] - after.free[2], kind == CONTROL_ZONE ? 8 : 0);
+    EXPECT_EQ(before.free[HEAP] - after.free[HEAP], 0) << kind;
+    EXPECT_EQ(before.free[STRINGS] - after.free[STRINGS],
+              kind == HEAP_ZONE ? 8 : 0);
+    EXPECT_EQ(before.free[CONTROL] - after.free[CONTROL],
+              kind == CONTROL_ZONE ? 8 : 0);
   }
 }
 

@@ -3,8 +3,16 @@
 
 #include "host/prconsole.h"
 #include "host/prerror.h"
+#include "host/prsignal.h"
 
 int16_t CurrentChar;
+
+// Lines the internal-error reports of the class checks name.
+constexpr int DIGIT_CLASS_LINE = 241;
+constexpr int SIGN_CLASS_LINE = 243;
+constexpr int PAREN_CLASS_LINE = 247;
+constexpr int QUOTE_CLASS_LINE = 252;
+constexpr int UNDERSCORE_CLASS_LINE = 266;
 // Whether the character raw_char delivered last had been given back.
 static bool DeliveredGivenBack;
 static bool InComment;
@@ -84,6 +92,10 @@ int raw_char() {
       CommentPrev = d;
       if (is_line_end(d)) return d;
     } else if (c < 0) {
+      if (PendingSignal) {  // Ctrl-C: the comment is given up with the read
+        InComment = false;
+        return c;
+      }
       fatal_error("End of file in comment ");
     } else {
       CommentPrev = c;
@@ -103,10 +115,6 @@ int next_char() {
 
 void push_back_char() {
   unread_stream_char(CurrentInput, CurrentChar, true);
-}
-
-static bool is_white(int c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 void skip_blanks() {
@@ -201,21 +209,22 @@ int16_t next_token() {
       scan_name(c);
       return TOKEN_VARIABLE;
     case CC_UNDERSCORE:
-      check_class(c == '_', 266);
+      check_class(c == '_', UNDERSCORE_CLASS_LINE);
       scan_name(c);
       return TOKEN_VARIABLE;
     case CC_DIGIT:
-      check_class(c >= '0' && c <= '9', 241);
+      check_class(c >= '0' && c <= '9', DIGIT_CLASS_LINE);
       return scan_number(c);
     case CC_SIGN:
-      check_class(c == '+' || c == '-' || (c >= '0' && c <= '9'), 243);
+      check_class(c == '+' || c == '-' || (c >= '0' && c <= '9'),
+                  SIGN_CLASS_LINE);
       return scan_number(c);
     case CC_QUOTE:
-      check_class(c == '"', 252);
+      check_class(c == '"', QUOTE_CLASS_LINE);
       scan_string();
       return TOKEN_STRING;
     case CC_PAREN:
-      check_class(c == '(' || c == ')', 247);
+      check_class(c == '(' || c == ')', PAREN_CLASS_LINE);
       return static_cast<int16_t>(c);
     default:
       return static_cast<int16_t>(c);

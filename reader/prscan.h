@@ -40,7 +40,12 @@ int raw_char();
 int next_char();
 // Gives CurrentChar back, so next_char delivers it again.
 void push_back_char();
-// Consumes white space (09..0D, 20).
+// White space as the reader and read_word skip it: 09..0D and 20. (Of
+// these, 0B and 0C are CC_ILLEGAL inside a token.)
+inline bool is_white(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// Consumes white space.
 void skip_blanks();
 // One token; its text (names, variables, numbers, strings) in TokenBuffer.
 int16_t next_token();

@@ -42,10 +42,10 @@ std::string output_of(F run) {
 // What `run` writes to standard output (messages, the console).
 template <typename F>
 std::string console_of(F run) {
-  fflush(stdout);
+  flush_console();
   testing::internal::CaptureStdout();
   run();
-  fflush(stdout);
+  flush_console();
   return testing::internal::GetCapturedStdout();
 }
 
@@ -67,7 +67,15 @@ struct instance {
 };
 instance read_instance(const std::string& text);
 
-// The free figures of zone_space now.
+// The free figures of zone_space now, indexed by figure.
+enum figure {
+  HEAP = 0,
+  STRINGS = 1,
+  CONTROL = 2,
+  TRAIL = 3,
+  SUBST = 4,
+  TEMP = 5
+};
 struct space_figures {
   uint16_t free[6];
 };

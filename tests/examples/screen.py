@@ -82,8 +82,12 @@ def run(binary, case_dir):
 
 def converse(binary, args, work, typed):
     master, slave = os.openpty()
+    # A terminal that cannot move its cursor: the line editor stays off and
+    # the screen is the bare dialogue (tests/pty/editor.py checks the
+    # editor's screens).
+    env = dict(os.environ, TERM='dumb')
     proc = subprocess.Popen([binary] + args, cwd=work, stdin=slave,
-                            stdout=slave, stderr=slave,
+                            stdout=slave, stderr=slave, env=env,
                             start_new_session=True, close_fds=True)
     os.close(slave)
     screen = b''

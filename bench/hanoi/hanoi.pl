@@ -1,0 +1,1 @@
+../../tests/golden/bench/hanoi/hanoi.pl

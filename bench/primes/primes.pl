@@ -1,0 +1,1 @@
+../../tests/golden/bench/primes/primes.pl

@@ -1,0 +1,74 @@
+// prsignal: the handler, the safe-point decision, the end of a session.
+#include "host/prsignal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/prconsole.h"
+
+volatile sig_atomic_t PendingSignal;
+bool TerminalSession;
+
+// The terminal's mode at start-up, put back at the end (a raw key read or
+// the line editor may have changed it when the signal came).
+static termios StartMode;
+static bool StartModeKept;
+
+static void note_signal(int sig) {
+  PendingSignal = sig;
+}
+
+static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ,
+                                    SIGINT};
+
+void install_signals() {
+  TerminalSession = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  StartModeKept = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &StartMode) == 0;
+  struct sigaction action = {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns
+  for (int sig : CaughtSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN && sig != SIGPIPE) continue;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+bool signal_ends_session() {
+  return PendingSignal != 0 && (PendingSignal != SIGINT || !TerminalSession);
+}
+
+void end_session(int status) {
+  static bool ending;
+  if (ending) _exit(status);  // a failure while the files were flushed
+  ending = true;
+  if (StartModeKept) tcsetattr(STDIN_FILENO, TCSANOW, &StartMode);
+  flush_output_files();
+  // A second signal now ends the program at once, and a console write
+  // that blocks cannot hold it up for ever.
+  signal(SIGPIPE, SIG_IGN);
+  for (int sig : CaughtSignals)
+    if (sig != SIGPIPE) signal(sig, SIG_DFL);
+  PendingSignal = 0;
+  flush_console();
+  _exit(status);
+}
+
+void finish_session(int sig) {
+  end_session(128 + sig);
+}
+
+bool take_interrupt() {
+  if (!PendingSignal) return false;
+  if (signal_ends_session()) finish_session(PendingSignal);
+  PendingSignal = 0;
+  discard_console_input();
+  flush_output_files();
+  write_console("\n", 1);
+  flush_console();
+  return true;
+}

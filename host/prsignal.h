@@ -1,0 +1,40 @@
+// prsignal: signals and the end of a session they bring.
+//
+// One handler, for SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ and SIGINT, records
+// the signal in PendingSignal and does nothing else. It is installed
+// without SA_RESTART, so a read or write that blocks returns EINTR and its
+// caller looks at PendingSignal. Everything else happens at safe points:
+// the resolution loop at each call and each backtrack, the console's reads
+// and writes. A signal the interpreter was started with ignored stays
+// ignored (SIGPIPE excepted: a broken console pipe ends the session either
+// way).
+#pragma once
+#include <csignal>
+
+// 0, or the number of the last signal caught and not yet taken.
+extern volatile sig_atomic_t PendingSignal;
+// Standard input and standard output are both terminals (set once by
+// install_signals). Only then does SIGINT interrupt instead of ending.
+extern bool TerminalSession;
+
+// Called at start-up once descriptors 0-2 are sure to be open.
+void install_signals();
+
+// Flushes every open file and the log, then the console, puts the terminal
+// back in the mode it had at start-up, and ends with status 128+sig.
+[[noreturn]] void finish_session(int sig);
+// The same with the status given (a failed write to standard output).
+[[noreturn]] void end_session(int status);
+
+// Called where PendingSignal != 0 is seen. A terminating signal (SIGTERM,
+// SIGHUP, SIGPIPE, SIGXFSZ, and SIGINT when !TerminalSession) calls
+// finish_session and never returns. SIGINT in a TerminalSession clears
+// PendingSignal, drops the console input read ahead, flushes every open
+// file, starts a new line at the terminal and returns true: the caller
+// abandons what it is doing (a query: back to the prompt; at the prompt:
+// the line typed so far). False when nothing was pending.
+bool take_interrupt();
+
+// True when the pending signal will end the session (take_interrupt would
+// not return).
+bool signal_ends_session();

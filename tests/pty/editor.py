@@ -1,0 +1,358 @@
+#!/usr/bin/env python3
+"""The line editor at a pseudo-terminal.
+
+Types at the interpreter the way a person does (arrow keys, Tab, Ctrl-C,
+Ctrl-D), renders what the terminal receives (carriage returns, back spaces
+and the cursor codes the editor sends) into the screen a person sees, and
+compares it with the screen expected. Checks the history file the session
+leaves, that a second session recalls it, and that the log of a terminal
+session holds exactly the characters of the same session piped: no prompt
+twice, no escape code, no line dropped with Ctrl-C.
+
+Usage: editor.py <interpreter binary>
+"""
+import os
+import pty
+import re
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import fcntl
+
+TIMEOUT = 10.0
+UP, LEFT = '\x1b[A', '\x1b[D'
+CTRL_C, CTRL_D = '\x03', '\x04'
+WIDTH = 80
+
+
+class Screen:
+    """The lines of a terminal WIDTH columns wide that never scrolls away,
+    fed the bytes the program wrote."""
+
+    def __init__(self):
+        self.lines = [[]]
+        self.row = self.col = 0
+        self.inserting = False
+
+    def _line(self):
+        while len(self.lines) <= self.row:
+            self.lines.append([])
+        line = self.lines[self.row]
+        while len(line) < self.col:
+            line.append(' ')
+        return line
+
+    def _put(self, ch):
+        if self.col >= WIDTH:  # the terminal wraps before the next character
+            self.row += 1
+            self.col = 0
+        line = self._line()
+        if self.inserting:
+            line.insert(self.col, ch)
+            del line[WIDTH:]
+        elif self.col < len(line):
+            line[self.col] = ch
+        else:
+            line.append(ch)
+        self.col += 1
+
+    def _csi(self, private, params, final):
+        n = int(params.split(';')[0]) if params.split(';')[0] else None
+        count = n or 1
+        line = self._line()
+        if private:
+            return  # modes such as bracketed paste
+        if final == 'G':
+            self.col = count - 1
+        elif final == 'C':
+            self.col += count
+        elif final == 'D':
+            self.col = max(0, self.col - count)
+        elif final == 'A':
+            self.row = max(0, self.row - count)
+        elif final == 'B':
+            self.row += count
+        elif final == 'K':
+            del line[self.col:]
+        elif final == 'J':
+            del line[self.col:]
+            del self.lines[self.row + 1:]
+        elif final == 'P':
+            del line[self.col:self.col + count]
+        elif final == '@':
+            line[self.col:self.col] = [' '] * count
+            del line[WIDTH:]
+        elif final in 'hl' and params == '4':
+            self.inserting = final == 'h'
+        elif final == 'H':
+            self.row = max(0, len(self.lines) - 24) + (count - 1)
+            self.col = 0
+        # Other codes (colours, the bell) change nothing that is checked.
+
+    def feed(self, data):
+        text = data.decode('latin-1')
+        i = 0
+        while i < len(text):
+            ch = text[i]
+            if ch == '\x1b':
+                m = re.compile(r'\x1b\[(\??)([0-9;]*)([@-~])').match(text, i)
+                if m:
+                    self._csi(m.group(1), m.group(2), m.group(3))
+                    i = m.end()
+                    continue
+                i += 2  # a two-character escape
+                continue
+            if ch == '\r':
+                self.col = 0
+            elif ch == '\n':
+                self.row += 1
+            elif ch == '\b':
+                self.col = max(0, self.col - 1)
+            elif ch >= ' ':
+                self._put(ch)
+            i += 1
+
+    def text(self):
+        return [''.join(line).rstrip() for line in self.lines]
+
+
+class Session:
+    def __init__(self, binary, workdir, home):
+        env = {k: v for k, v in os.environ.items() if k != 'HOME'}
+        env['TERM'] = 'xterm'
+        if home is not None:
+            env['HOME'] = home
+        # The child has the terminal as its controlling terminal, so that
+        # Ctrl-C typed there raises SIGINT as on a real one.
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(workdir)
+            os.execve(binary, [binary], env)
+        fcntl.ioctl(master, termios.TIOCSWINSZ,
+                    struct.pack('HHHH', 24, WIDTH, 0, 0))
+        self.pid, self.master = pid, master
+        self.raw = b''
+        self.status = None
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.master, 4096)
+        except OSError:
+            chunk = b''
+        if not chunk:
+            raise EOFError
+        self.raw += chunk
+        return True
+
+    def settle(self, quiet=0.3):
+        """Reads until the program has written nothing for `quiet` s."""
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                if not self._read(quiet):
+                    return
+            except EOFError:
+                return
+        raise AssertionError('output never settled: %r' % self.raw[-300:])
+
+    def type(self, *keys):
+        for k in keys:
+            os.write(self.master, k.encode('latin-1'))
+            self.settle()
+
+    def finish(self):
+        """Waits for the end of the program; its exit status."""
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                self._read(0.1)
+            except EOFError:
+                pass
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                os.close(self.master)
+                return os.waitstatus_to_exitcode(status)
+        os.kill(self.pid, 9)
+        os.waitpid(self.pid, 0)
+        raise AssertionError('no end; output: %r' % self.raw[-300:])
+
+    def screen(self):
+        s = Screen()
+        s.feed(self.raw)
+        return s.text()
+
+
+def expect_lines(screen, wanted, what):
+    """`wanted` appears in `screen` as consecutive lines."""
+    n = len(wanted)
+    for k in range(len(screen) - n + 1):
+        if screen[k:k + n] == wanted:
+            return
+    raise AssertionError('%s: lines %r not on the screen:\n%s'
+                         % (what, wanted, '\n'.join(screen)))
+
+
+def history_entries(home):
+    """The entries of the history file, escapes undone."""
+    with open(os.path.join(home, '.quarvel_history'), 'rb') as f:
+        lines = f.read().decode('latin-1').split('\n')
+    if lines[0] != '_HiStOrY_V2_':
+        raise AssertionError('history file starts %r' % lines[0])
+    unescape = lambda m: chr(int(m.group(1), 8))
+    return [re.sub(r'\\([0-7]{3})', unescape, line) for line in lines[1:]
+            if line]
+
+
+PROGRAM = '((parent tom bob))\n((parent tom liz))\n'
+
+
+def check_editing(binary, work, home):
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(logging "log.txt")\n')
+    s.type('(iplus 1 2 X)\n')
+    s.type(UP, '\n')  # the same query again
+    s.type(UP, LEFT, LEFT, LEFT, '0', '\n')  # (iplus 1 20 X)
+    s.type('(string_len\t"abc" N)\n')  # Tab completes a builtin's name
+    s.type('(consult "fa\t)\n')  # inside a string a file's name
+    s.type('((iplus 1\n', '2 X))\n')  # a query of two lines
+    s.type('(string_length "a\n', 'b" N)\n')  # a string over a line end
+    s.type('(iplus 5 5 X)', CTRL_C)  # Ctrl-C drops the line
+    s.type('((iplus 7\n', CTRL_C)  # and a query of several lines
+    s.type('((writes "Name: ") (read X))\n', 'hello\n')
+    s.type('(parent tom X)\n', 'y\n')
+    s.type('(nologging)\n')
+    s.type(CTRL_D)
+    status = s.finish()
+    if status != 0:
+        raise AssertionError('exit status %d' % status)
+    screen = s.screen()
+    expect_lines(screen, ['?-(logging "log.txt")', 'yes',
+                          '?-(iplus 1 2 X)', 'yes', 'X = 3',
+                          '?-(iplus 1 2 X)', 'yes', 'X = 3',
+                          '?-(iplus 1 20 X)', 'yes', 'X = 21',
+                          '?-(string_length "abc" N)', 'yes', 'N = 3',
+                          '?-(consult "fam.pl")', 'yes',
+                          '?-((iplus 1', '> 2 X))', 'yes', 'X = 3',
+                          '?-(string_length "a', '> b" N)', 'yes', 'N = 3',
+                          '?-(iplus 5 5 X)^C',
+                          '?-((iplus 7', '> ^C',
+                          '?-((writes "Name: ") (read X))', 'Name: hello',
+                          'yes', 'X = hello',
+                          '?-(parent tom X)', 'yes', 'X = bob', 'More ?y',
+                          'yes', 'X = liz',
+                          '?-(nologging)', 'yes', '?-Bye ...'], 'session')
+    if b'\x1b' not in s.raw:
+        raise AssertionError('no cursor code: was the editor used at all?')
+    entries = history_entries(home)
+    wanted = ['(logging "log.txt")', '(iplus 1 2 X)', '(iplus 1 20 X)',
+              '(string_length "abc" N)', '(consult "fam.pl")',
+              '((iplus 1 2 X))', '(string_length "a\nb" N)',
+              '((writes "Name: ") (read X))', '(parent tom X)', '(nologging)']
+    if entries != wanted:
+        raise AssertionError('history %r, expected %r' % (entries, wanted))
+    return screen
+
+
+def check_interrupts(binary, work, home):
+    """Ctrl-C at More ? read through the editor abandons the query, and so
+    does Ctrl-C while a query runs; the file it wrote is complete and the
+    editor reads the next query."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(consult "fam.pl")\n', '(parent tom X)\n', CTRL_C)
+    s.type('((tell "t.txt") (display (line)) nl (repeat) fail)\n')
+    time.sleep(0.3)
+    s.type(CTRL_C, '(iplus 1 1 X)\n', CTRL_D)
+    if s.finish() != 0:
+        raise AssertionError('interrupted session failed')
+    expect_lines(s.screen(), ['?-(parent tom X)', 'yes', 'X = bob',
+                              'More ?^C',
+                              '?-((tell "t.txt") (display (line)) nl '
+                              '(repeat) fail)', '^C',
+                              '?-(iplus 1 1 X)', 'yes', 'X = 2', '?-Bye ...'],
+                 'interrupts')
+    with open(os.path.join(work, 't.txt')) as f:
+        if f.read() != '(line)\n':
+            raise AssertionError('the file written before Ctrl-C is cut')
+
+
+def check_log(binary, work):
+    """The log of the terminal session is the log of the same lines piped:
+    the lines as they were when Enter was pressed, nothing dropped ones."""
+    with open(os.path.join(work, 'log.txt'), 'rb') as f:
+        at_terminal = f.read()
+    typed = ('(logging "piped.txt")\n(iplus 1 2 X)\n(iplus 1 2 X)\n'
+             '(iplus 1 20 X)\n(string_length "abc" N)\n(consult "fam.pl")\n'
+             '((iplus 1\n2 X))\n(string_length "a\nb" N)\n'
+             '((writes "Name: ") (read X))\nhello\n(parent tom X)\ny\n'
+             '(nologging)\n')
+    subprocess.run([binary], input=typed.encode(), cwd=work,
+                   stdout=subprocess.DEVNULL, check=True)
+    with open(os.path.join(work, 'piped.txt'), 'rb') as f:
+        piped = f.read()
+    if at_terminal != piped.replace(b'piped.txt', b'log.txt'):
+        raise AssertionError('log at the terminal %r, piped %r'
+                             % (at_terminal, piped))
+
+
+def check_second_session(binary, work, home):
+    """The history of the first session is there in the next."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type(UP, UP, UP, '\n', 'again\n', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('second session failed')
+    expect_lines(s.screen(), ['?-((writes "Name: ") (read X))',
+                              'Name: again', 'yes', 'X = again'], 'recalled')
+
+
+def check_no_history_file(binary, work, home):
+    """Without HOME, or with a HOME that cannot be written, a session
+    works and leaves no history file."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(iplus 2 2 X)\n', UP, '\n', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('session without a history file failed')
+    expect_lines(s.screen(), ['?-(iplus 2 2 X)', 'yes', 'X = 4'] * 2,
+                 'no history file')
+    if os.path.exists(os.path.join(work, '.quarvel_history')):
+        raise AssertionError('a history file in the working folder')
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as top:
+        work = os.path.join(top, 'work')
+        home = os.path.join(top, 'home')
+        os.mkdir(work)
+        os.mkdir(home)
+        files = {
+            'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
+            'quarvel.ini': '',
+            'fam.pl': PROGRAM,
+        }
+        for name, text in files.items():
+            with open(os.path.join(work, name), 'w') as f:
+                f.write(text)
+        check_editing(binary, work, home)
+        check_log(binary, work)
+        check_second_session(binary, work, home)
+        check_interrupts(binary, work, home)
+        check_no_history_file(binary, work, None)
+        check_no_history_file(binary, work, os.path.join(top, 'missing'))
+        if os.path.exists(os.path.join(top, 'missing')):
+            raise AssertionError('a HOME that was not there was made')
+    print('line editor ok')
+
+
+if __name__ == '__main__':
+    main()
