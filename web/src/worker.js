@@ -182,7 +182,7 @@ function watchFolder() {
   const unlink = FS.unlink;
   FS.unlink = function (path) {
     const result = unlink.call(FS, path);
-    const full = FS.lookupPath ? absolute(path) : path;
+    const full = absolute(path);
     if (inFolder(full)) dirty.add(full);
     return result;
   };
