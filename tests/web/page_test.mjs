@@ -314,6 +314,17 @@ try {
   const linked = await fresh.evaluate(() => window.quarvel.text());
   check('a link consults its program and asks its query in a fresh browser',
         linked.includes('?-(likes john cheese)') && linked.includes('yes'), linked.join('\n'));
+  // Ctrl-D on an empty line ends the input, and the session with it.
+  await fresh.keyboard.type('n');
+  await fresh.keyboard.press('Enter');
+  await fresh.waitForFunction(() => window.quarvel.waits > 1, { timeout: TIMEOUT });
+  await fresh.keyboard.down('Control');
+  await fresh.keyboard.press('d');
+  await fresh.keyboard.up('Control');
+  await fresh.waitForFunction(() => window.quarvel.phase === 'ended', { timeout: TIMEOUT });
+  const ended = await fresh.evaluate(() => [window.quarvel.status, window.quarvel.text().at(-1)]);
+  check('Ctrl-D at the prompt ends the session', ended[0] === 0 && ended[1] === '?-Bye ...',
+        JSON.stringify(ended));
   await other.close();
 
   // 8. A runtime error shows as a message, and the page goes on: a copy
