@@ -33,7 +33,7 @@ const TIMEOUT = 15000;
 fs.mkdirSync(outDir, { recursive: true });
 
 let passed = 0;
-let step = 0;  // the part of the test under way
+let step = 0;  // the step of the test under way
 const failures = [];
 function check(what, ok, detail) {
   if (ok) {
@@ -364,7 +364,7 @@ try {
   plain.close();
 } catch (e) {
   failures.push('run');
-  console.log('FAIL the run stopped in part ' + step + ': ' + (e && e.stack ? e.stack : e));
+  console.log('FAIL the run stopped in step ' + step + ': ' + (e && e.stack ? e.stack : e));
   try {
     console.log('console:\n' + (await screen()).join('\n'));
     await page.screenshot({ path: path.join(outDir, 'page-failed.png') });
