@@ -33,7 +33,7 @@ const TIMEOUT = 15000;
 fs.mkdirSync(outDir, { recursive: true });
 
 let passed = 0;
-let step = 0;  // the part of the test under way
+let step = 0;  // the step of the test under way
 const failures = [];
 function check(what, ok, detail) {
   if (ok) {
@@ -208,7 +208,8 @@ try {
   const query = '((tell "out.txt") (display (likes mary wine)) nl (display "done") nl (told))';
   await ask(query);
   await page.waitForSelector('#files li[data-name="out.txt"] .written');
-  await page.click('#files li[data-name="out.txt"] a.download');
+  // (the list is drawn anew at each report: click the link drawn last)
+  await page.$eval('#files li[data-name="out.txt"] a.download', (a) => a.click());
   const downloaded = path.join(downloads, 'out.txt');
   const deadline = Date.now() + TIMEOUT;
   while (!fs.existsSync(downloaded) && Date.now() < deadline)
@@ -232,12 +233,16 @@ try {
   // 5. Stop a query that never ends; Restart.
   step = 5;
   await page.click('#console');
-  await typeSession('((repeat) fail)\n', 'none');
+  await typeSession('((tell "loop.txt") (display started) nl (told) (repeat) fail)\n', 'none');
   await new Promise((r) => setTimeout(r, 300));
   check('the endless query runs', (await state()).phase === 'running');
   await page.click('#stop');
   s = await waitForEnd();
   check('Stop ends it', (await screen()).at(-1) === '-- stopped --', (await screen()).join('\n'));
+  await page.waitForSelector('#files li[data-name="loop.txt"]');
+  check('a file the stopped program wrote is kept',
+        (await page.$eval('#files li[data-name="loop.txt"] .size', (e) => e.textContent)) ===
+        'started\n'.length + ' bytes');
   await page.click('#restart');
   await ask('(consult "family.pl")');
   after = await ask('(parent tom X)');
@@ -273,6 +278,18 @@ try {
         edited.includes('?-(parent bob Z)') && edited.includes('Z = ann'),
         edited.join('\n'));
   await typeSession('n\n');
+  // A line longer than the console is wide, mended in its middle.
+  const goals = Array.from({ length: 14 }, (_, i) => `(iplus ${i} 1 X${i})`).join(' ');
+  const long = '(' + goals + ')';
+  await page.keyboard.type(long.slice(0, 60) + long.slice(61));
+  for (let i = 0; i < long.length - 61; i++) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type(long[60]);
+  s = await state();
+  await page.keyboard.press('Enter');
+  await waitForInput(s.waits);
+  const wrapped = await screen();
+  check('a wrapped line is edited as it shows',
+        wrapped.includes('?-' + long) && wrapped.at(-2) === 'X13 = 14', wrapped.join('\n'));
 
   // 6. The files are kept across a reload.
   step = 6;
@@ -297,6 +314,17 @@ try {
   const linked = await fresh.evaluate(() => window.quarvel.text());
   check('a link consults its program and asks its query in a fresh browser',
         linked.includes('?-(likes john cheese)') && linked.includes('yes'), linked.join('\n'));
+  // Ctrl-D on an empty line ends the input, and the session with it.
+  await fresh.keyboard.type('n');
+  await fresh.keyboard.press('Enter');
+  await fresh.waitForFunction(() => window.quarvel.waits > 1, { timeout: TIMEOUT });
+  await fresh.keyboard.down('Control');
+  await fresh.keyboard.press('d');
+  await fresh.keyboard.up('Control');
+  await fresh.waitForFunction(() => window.quarvel.phase === 'ended', { timeout: TIMEOUT });
+  const ended = await fresh.evaluate(() => [window.quarvel.status, window.quarvel.text().at(-1)]);
+  check('Ctrl-D at the prompt ends the session', ended[0] === 0 && ended[1] === '?-Bye ...',
+        JSON.stringify(ended));
   await other.close();
 
   // 8. A runtime error shows as a message, and the page goes on: a copy
@@ -336,7 +364,7 @@ try {
   plain.close();
 } catch (e) {
   failures.push('run');
-  console.log('FAIL the run stopped in part ' + step + ': ' + (e && e.stack ? e.stack : e));
+  console.log('FAIL the run stopped in step ' + step + ': ' + (e && e.stack ? e.stack : e));
   try {
     console.log('console:\n' + (await screen()).join('\n'));
     await page.screenshot({ path: path.join(outDir, 'page-failed.png') });

@@ -34,6 +34,7 @@ function nativeSeconds(n) {
 const server = await serve(path.resolve(pageDir), 0);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarvel-speed-'));
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+if (process.env.JS_FLAGS) args.push('--js-flags=' + process.env.JS_FLAGS);
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args,
   userDataDir: profile });

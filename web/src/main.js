@@ -208,10 +208,7 @@ async function filesWritten(changed) {
 }
 
 // The file list: open, download, delete.
-let downloadUrls = [];
 function showFiles() {
-  for (const url of downloadUrls) URL.revokeObjectURL(url);
-  downloadUrls = [];
   const list = $('files');
   list.replaceChildren();
   const select = $('file-select');
@@ -234,13 +231,21 @@ function showFiles() {
       mark.textContent = 'written by the program';
       item.append(mark);
     }
-    const url = URL.createObjectURL(new Blob([file.data]));
-    downloadUrls.push(url);
+    // The link's address is made at the click, from the file as it is
+    // then, and given up a minute later, when the download has its data.
     const link = document.createElement('a');
     link.className = 'download';
-    link.href = url;
+    link.href = '#';
     link.download = file.name;
     link.textContent = 'download';
+    link.onclick = () => {
+      const now = store.get(file.name);
+      if (!now) return false;
+      const url = URL.createObjectURL(new Blob([now.data]));
+      link.href = url;
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      return true;
+    };
     const remove = document.createElement('button');
     remove.className = 'remove';
     remove.textContent = 'delete';

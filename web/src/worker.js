@@ -18,6 +18,7 @@ let pendingAt = 0;
 let endPending = false;    // the end of input is next
 const dirty = new Set();   // files of /work written since the last report
 let applying = false;      // the page's own write: not the program's
+let lastReport = 0;        // performance.now() of the last report
 let finished = false;
 
 function post(message, transfer) {
@@ -67,6 +68,7 @@ function reportFiles() {
     if (data) transfer.push(data.buffer);
   }
   dirty.clear();
+  lastReport = performance.now();
   post({ type: 'files', changed }, transfer);
 }
 
@@ -162,15 +164,25 @@ function watchFolder() {
     }
     return stream;
   };
+  // A file closed is reported at once, and files being written at most
+  // once a second, so that Stop loses little of what a program wrote.
   const write = FS.write;
   FS.write = function (stream, ...rest) {
     if (inFolder(stream.path)) dirty.add(stream.path);
-    return write.call(FS, stream, ...rest);
+    const result = write.call(FS, stream, ...rest);
+    if (dirty.size && performance.now() - lastReport > 1000) reportFiles();
+    return result;
+  };
+  const close = FS.close;
+  FS.close = function (stream) {
+    const result = close.call(FS, stream);
+    if (dirty.has(stream.path)) reportFiles();
+    return result;
   };
   const unlink = FS.unlink;
   FS.unlink = function (path) {
     const result = unlink.call(FS, path);
-    const full = FS.lookupPath ? absolute(path) : path;
+    const full = absolute(path);
     if (inFolder(full)) dirty.add(full);
     return result;
   };
