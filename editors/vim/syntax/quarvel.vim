@@ -63,7 +63,9 @@ syn region quarvelString matchgroup=quarvelString start=/"/ skip=/""/ end=/"/ co
 syn region quarvelComment start=+/\*+ end=+\*/+ contains=@Spell,quarvelTodo
 syn keyword quarvelTodo TODO FIXME XXX contained
 
-syn sync ccomment quarvelComment minlines=50
+" Strings and comments may span lines, and programs are short: read from the
+" start of the file.
+syn sync fromstart
 
 hi def link quarvelComment     Comment
 hi def link quarvelTodo        Todo
