@@ -83,6 +83,9 @@ struct atom_entry {
   // User atom: how many clauses at the start of the chain a goal whose
   // first argument is a list cell passes over untried (see index_clauses).
   uint8_t list_skip;
+  // Builtin atom: which of the builtins the untraced loop runs inline it
+  // is (an inline_op of engine/prlush.cpp), or 0.
+  uint8_t inline_op;
 };
 
 struct clause_record {
