@@ -222,7 +222,8 @@ void index_clauses(atom_entry* atom) {
   uint16_t largest = 0;
   uint8_t count = 0;
   for (const clause_record* c = atom->definition.clauses; c; c = c->next) {
-    bool constant = c->first_type != VAR && c->first_type != PAIR;
+    bool constant = c->first_type != VAR && c->first_type != PAIR &&
+                    c->first_type != ATOM_LIST;
     if (!constant || c->is_temp || count == UINT8_MAX) {
       if (c->env_size >= largest) atom->list_skip = count;
       return;

@@ -93,8 +93,9 @@ struct clause_record {
   NODEPTR head;  // PAIR node: (predicate arg1 arg2 ...)
   NODEPTR body;  // goal list, or the empty list for a fact
   // Kept by set_clause_head for the resolution loop: the head's argument
-  // list, and the type of its first argument (VAR when it has none). A
-  // head's nodes never change type, so these stay true.
+  // list, and the type of its first argument (VAR when it has none;
+  // ATOM_LIST for a list opening with an atom). A head's nodes never change
+  // type, so these stay true.
   NODEPTR args;
   uint16_t env_size;  // variables * 8
   uint8_t is_temp;    // 1 when made in the temp zone: a temp_clause
@@ -107,6 +108,11 @@ struct temp_clause {
   uint32_t generation;
 };
 
+// The first_type of a clause whose first argument is a list opening with
+// an atom, such as (plus U V): the resolution loop passes over it for a
+// goal whose first argument opens with another atom.
+constexpr uint8_t ATOM_LIST = 8;
+
 // Sets the clause's head with the two fields derived from it.
 inline void set_clause_head(clause_record* c, NODEPTR head) {
   c->head = head;
@@ -116,6 +122,9 @@ inline void set_clause_head(clause_record* c, NODEPTR head) {
   c->args = &head->value.list->tail;
   if (c->args->type == PAIR)
     c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
+  if (c->first_type == PAIR &&
+      c->args->value.list->head.value.list->head.type == ATOM)
+    c->first_type = ATOM_LIST;
 }
 
 struct predicate_entry {

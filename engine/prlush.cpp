@@ -122,13 +122,25 @@ void reset_stacks() {
 }
 
 // A clause whose first argument is a different constant than the goal's,
-// or of another type, cannot match, and its try fails at once without the
-// unification. This changes nothing that can be seen: the try fails either
-// way, and only successful unifications are counted.
+// or of another type, or a list opening with another atom than the goal's
+// list (its functor: (plus U V) against (times A B)), cannot match, and its
+// try fails at once without the unification. This changes nothing that can
+// be seen: the try fails either way, at its first step and before any
+// binding, and only successful unifications are counted. The keys are read
+// from the nodes themselves, which imodify may have rewritten.
 static inline bool first_arg_clashes(const clause_record* c,
                                      const goal_args& goal) {
   uint16_t type = c->first_type;
-  if (type != goal.first_type) return type != VAR && goal.first_type != VAR;
+  if (type != goal.first_type) {
+    if (type == ATOM_LIST && goal.first_type == PAIR) {
+      const node& functor = c->args->value.list->head.value.list->head;
+      NODEPTR other = &goal.first->value.list->head;
+      subst_cell* other_env = goal.first_env;
+      if (walk(other, other_env)) return false;  // unbound: it would be bound
+      return other->type != ATOM || other->value.atom != functor.value.atom;
+    }
+    return type != VAR && goal.first_type != VAR;
+  }
   const node& own = c->args->value.list->head;
   if (type == ATOM) return own.value.atom != goal.first->value.atom;
   if (type == INT) return own.value.integer != goal.first->value.integer;
