@@ -121,6 +121,33 @@ void reset_stacks() {
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
 }
 
+// A permanent clause whose first argument is a variable and whose second
+// argument has a key (KEYED_VAR) cannot match a goal whose
+// second argument is another constant or of another kind: its try binds
+// the variable, then fails on the second argument's first step. It is
+// passed over only while the trail has room for that one binding, so the
+// try could not have overflowed. The keys are read from the nodes.
+static inline bool second_arg_clashes(const clause_record* c,
+                                      const goal_args& goal) {
+  if (goal.list->type != PAIR || trail_full()) return false;
+  NODEPTR other = &goal.list->value.list->tail;
+  subst_cell* other_env = goal.env;
+  if (walk(other, other_env) || other->type != PAIR) return false;
+  other = &other->value.list->head;
+  if (walk(other, other_env)) return false;  // unbound: it would be bound
+  const node& own = c->args->value.list->tail.value.list->head;
+  if (own.type == ATOM)
+    return other->type != ATOM || other->value.atom != own.value.atom;
+  if (own.type == INT)
+    return other->type != INT || other->value.integer != own.value.integer;
+  // A list opening with an atom.
+  if (other->type != PAIR) return true;
+  NODEPTR first = &other->value.list->head;
+  if (walk(first, other_env)) return false;
+  return first->type != ATOM ||
+         first->value.atom != own.value.list->head.value.atom;
+}
+
 // A clause whose first argument is a different constant than the goal's,
 // or of another type, or a list opening with another atom than the goal's
 // list (its functor: (plus U V) against (times A B)), cannot match, and its
@@ -139,6 +166,7 @@ static inline bool first_arg_clashes(const clause_record* c,
       if (walk(other, other_env)) return false;  // unbound: it would be bound
       return other->type != ATOM || other->value.atom != functor.value.atom;
     }
+    if (type == KEYED_VAR) return second_arg_clashes(c, goal);
     return type != VAR && goal.first_type != VAR;
   }
   const node& own = c->args->value.list->head;

@@ -8,3 +8,8 @@
 ((shape (b|T) b))
 ((shape (1|T) one))
 ((shape (T) single))
+/* clauses whose first argument is a variable and whose second is a key */
+(key X a atom)
+(key X 5 five)
+(key X (f Y) eff)
+(key X Y other)
