@@ -90,6 +90,7 @@ void init_builtins() {
   init_file_tables();
   for (const builtin_row& row : BuiltinTable)
     register_builtin(row.routine, row.name);
+  mark_inline_builtins();
 }
 
 int16_t arg1_is_type(int type) {

@@ -222,7 +222,7 @@ void index_clauses(atom_entry* atom) {
   uint16_t largest = 0;
   uint8_t count = 0;
   for (const clause_record* c = atom->definition.clauses; c; c = c->next) {
-    bool constant = c->first_type != VAR && c->first_type != PAIR;
+    bool constant = first_is_constant(c->first_type);
     if (!constant || c->is_temp || count == UINT8_MAX) {
       if (c->env_size >= largest) atom->list_skip = count;
       return;

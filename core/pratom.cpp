@@ -33,6 +33,7 @@ atom_entry* new_atom(const char* name, int kind) {
   e->definition.clauses = nullptr;
   e->listed = false;
   e->list_skip = 0;
+  e->inline_op = 0;
   return e;
 }
 

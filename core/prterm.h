@@ -83,6 +83,9 @@ struct atom_entry {
   // User atom: how many clauses at the start of the chain a goal whose
   // first argument is a list cell passes over untried (see index_clauses).
   uint8_t list_skip;
+  // Builtin atom: which of the builtins the untraced loop runs inline it
+  // is (an inline_op of engine/prlush.cpp), or 0.
+  uint8_t inline_op;
 };
 
 struct clause_record {
@@ -90,8 +93,9 @@ struct clause_record {
   NODEPTR head;  // PAIR node: (predicate arg1 arg2 ...)
   NODEPTR body;  // goal list, or the empty list for a fact
   // Kept by set_clause_head for the resolution loop: the head's argument
-  // list, and the type of its first argument (VAR when it has none). A
-  // head's nodes never change type, so these stay true.
+  // list, and the type of its first argument (VAR when it has none; or
+  // one of the codes ATOM_LIST and KEYED_VAR below). A head's nodes never
+  // change type, so these stay true.
   NODEPTR args;
   uint16_t env_size;  // variables * 8
   uint8_t is_temp;    // 1 when made in the temp zone: a temp_clause
@@ -104,6 +108,23 @@ struct temp_clause {
   uint32_t generation;
 };
 
+// Two first_type codes besides the node types, which the resolution loop
+// uses to pass over clauses that cannot match a goal. ATOM_LIST: the first
+// argument is a list opening with an atom, such as (plus U V), which a goal
+// whose first argument opens with another atom cannot match. KEYED_VAR: a
+// permanent clause whose first argument is a variable and whose second is
+// an atom, an integer or a list opening with an atom (the second key),
+// which a goal whose second argument is another constant or of another
+// kind cannot match. Temporary clauses have no second key.
+constexpr uint8_t ATOM_LIST = 8;
+constexpr uint8_t KEYED_VAR = 9;
+
+// True when a clause's first argument (first_type) is a constant.
+inline bool first_is_constant(uint8_t first_type) {
+  return first_type != VAR && first_type != PAIR && first_type != ATOM_LIST &&
+         first_type != KEYED_VAR;
+}
+
 // Sets the clause's head with the two fields derived from it.
 inline void set_clause_head(clause_record* c, NODEPTR head) {
   c->head = head;
@@ -113,6 +134,16 @@ inline void set_clause_head(clause_record* c, NODEPTR head) {
   c->args = &head->value.list->tail;
   if (c->args->type == PAIR)
     c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
+  if (c->first_type == PAIR &&
+      c->args->value.list->head.value.list->head.type == ATOM)
+    c->first_type = ATOM_LIST;
+  if (c->first_type != VAR || c->is_temp || c->args->type != PAIR) return;
+  const node& rest = c->args->value.list->tail;
+  if (rest.type != PAIR) return;
+  const node& second = rest.value.list->head;
+  if (second.type == ATOM || second.type == INT ||
+      (second.type == PAIR && second.value.list->head.type == ATOM))
+    c->first_type = KEYED_VAR;
 }
 
 struct predicate_entry {

@@ -121,14 +121,54 @@ void reset_stacks() {
   undo_trail(reinterpret_cast<subst_cell**>(Trail.base));
 }
 
+// A permanent clause whose first argument is a variable and whose second
+// argument has a key (KEYED_VAR) cannot match a goal whose
+// second argument is another constant or of another kind: its try binds
+// the variable, then fails on the second argument's first step. It is
+// passed over only while the trail has room for that one binding, so the
+// try could not have overflowed. The keys are read from the nodes.
+static inline bool second_arg_clashes(const clause_record* c,
+                                      const goal_args& goal) {
+  if (goal.list->type != PAIR || trail_full()) return false;
+  NODEPTR other = &goal.list->value.list->tail;
+  subst_cell* other_env = goal.env;
+  if (walk(other, other_env) || other->type != PAIR) return false;
+  other = &other->value.list->head;
+  if (walk(other, other_env)) return false;  // unbound: it would be bound
+  const node& own = c->args->value.list->tail.value.list->head;
+  if (own.type == ATOM)
+    return other->type != ATOM || other->value.atom != own.value.atom;
+  if (own.type == INT)
+    return other->type != INT || other->value.integer != own.value.integer;
+  // A list opening with an atom.
+  if (other->type != PAIR) return true;
+  NODEPTR first = &other->value.list->head;
+  if (walk(first, other_env)) return false;
+  return first->type != ATOM ||
+         first->value.atom != own.value.list->head.value.atom;
+}
+
 // A clause whose first argument is a different constant than the goal's,
-// or of another type, cannot match, and its try fails at once without the
-// unification. This changes nothing that can be seen: the try fails either
-// way, and only successful unifications are counted.
+// or of another type, or a list opening with another atom than the goal's
+// list (its functor: (plus U V) against (times A B)), cannot match, and its
+// try fails at once without the unification. This changes nothing that can
+// be seen: the try fails either way, at its first step and before any
+// binding, and only successful unifications are counted. The keys are read
+// from the nodes themselves, which imodify may have rewritten.
 static inline bool first_arg_clashes(const clause_record* c,
                                      const goal_args& goal) {
   uint16_t type = c->first_type;
-  if (type != goal.first_type) return type != VAR && goal.first_type != VAR;
+  if (type != goal.first_type) {
+    if (type == ATOM_LIST && goal.first_type == PAIR) {
+      const node& functor = c->args->value.list->head.value.list->head;
+      NODEPTR other = &goal.first->value.list->head;
+      subst_cell* other_env = goal.first_env;
+      if (walk(other, other_env)) return false;  // unbound: it would be bound
+      return other->type != ATOM || other->value.atom != functor.value.atom;
+    }
+    if (type == KEYED_VAR) return second_arg_clashes(c, goal);
+    return type != VAR && goal.first_type != VAR;
+  }
   const node& own = c->args->value.list->head;
   if (type == ATOM) return own.value.atom != goal.first->value.atom;
   if (type == INT) return own.value.integer != goal.first->value.integer;
@@ -150,6 +190,101 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
 // storage has been reused) is returned as it is; C1 refuses it.
 static inline NODEPTR rest_of_goals(NODEPTR cell) {
   return cell->type == PAIR ? &cell->value.list->tail : cell;
+}
+
+// The builtins the untraced loop runs inline, as inline_op numbers them.
+enum inline_op : uint8_t {
+  NOT_INLINE = 0,
+  OP_IPLUS,
+  OP_IMINUS,
+  OP_IMULT,
+  OP_ILESS,
+  OP_ILEQ,
+  OP_CUT,
+  OP_FAIL,
+};
+
+void mark_inline_builtins() {
+  static const struct {
+    const char* name;
+    inline_op op;
+  } rows[] = {{"iplus", OP_IPLUS}, {"iminus", OP_IMINUS}, {"imult", OP_IMULT},
+              {"iless", OP_ILESS}, {"ileq", OP_ILEQ},     {"cut", OP_CUT},
+              {"fail", OP_FAIL}};
+  for (const auto& row : rows)
+    if (atom_entry* atom = find_atom(row.name); atom && is_builtin_atom(atom))
+      atom->inline_op = row.op;
+}
+
+// How an inline builtin ended: it failed, it succeeded (an integer result
+// already bound or matched), or the case is one for its routine.
+enum inline_result : int {
+  INLINE_FAIL,
+  INLINE_SUCCESS,
+  INLINE_ROUTINE,
+};
+
+// The next argument of an inline builtin, read as the routines read it:
+// the list cell walked, its head walked. False when the list ends.
+__attribute__((always_inline)) inline bool inline_arg(NODEPTR& list,
+                                                      subst_cell*& env,
+                                                      NODEPTR& arg,
+                                                      subst_cell*& arg_env) {
+  walk(list, env);
+  if (list->type != PAIR) return false;
+  arg = &list->value.list->head;
+  arg_env = env;
+  walk(arg, arg_env);
+  list = &list->value.list->tail;
+  return true;
+}
+
+// iplus, iminus, imult, iless and ileq on two integers, with the result of
+// the first three unified with an unbound variable or an integer. Anything
+// else (a missing or mistyped argument, a result of another kind, too
+// little room for the result node, the frame or the trail entry) is left
+// to the routine, which reports, fails or overflows as it always does.
+// The result node and the trail entry are made as the routine makes them.
+__attribute__((always_inline)) inline inline_result run_inline_arith(
+    uint8_t op, NODEPTR list, subst_cell* env) {
+  NODEPTR a, b, out;
+  subst_cell *a_env, *b_env, *out_env;
+  if (!inline_arg(list, env, a, a_env) || a->type != INT) return INLINE_ROUTINE;
+  if (!inline_arg(list, env, b, b_env) || b->type != INT) return INLINE_ROUTINE;
+  uint32_t x = static_cast<uint32_t>(a->value.integer);
+  uint32_t y = static_cast<uint32_t>(b->value.integer);
+  if (op == OP_ILESS)
+    return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+  if (op == OP_ILEQ)
+    return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+  if (!inline_arg(list, env, out, out_env)) return INLINE_ROUTINE;
+  // Integer results wrap modulo 2^32, as the routines compute them.
+  uint32_t bits = op == OP_IPLUS ? x + y : op == OP_IMINUS ? x - y : x * y;
+  auto value = static_cast<int32_t>(bits);
+  if (out->type != VAR && out->type != INT) return INLINE_ROUTINE;
+  // Room for the result node and then the call's frame.
+  if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
+          static_cast<uintptr_t>(ControlStack.end - ControlStack.top) ||
+      (out->type == VAR && trail_full()))
+    return INLINE_ROUTINE;
+  auto* result = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
+  result->type = INT;
+  result->value.integer = value;
+  // An integer already there is matched against the node, which stays
+  // until backtracking releases it, as the routine leaves it.
+  if (out->type == INT)
+    return out->value.integer == value ? INLINE_SUCCESS : INLINE_FAIL;
+  subst_cell* cell = var_cell(out, out_env);
+  cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
+  cell->bound = result;
+  *trail_alloc() = cell;
+  return INLINE_SUCCESS;
+}
+
+// cut_alternatives for the body of parent.
+static inline void cut_in_body(control_frame* parent, control_frame* query_base) {
+  while (LastBack && LastBack >= query_base && LastBack >= parent)
+    LastBack = LastBack->previous_back;
 }
 
 // Restores the state of a choice frame's call (steps B2 and B3). The
@@ -316,6 +451,7 @@ call:  // C1
     goto builtin_done;
   }
   if (is_builtin_atom(goal.predicate)) {
+    if (!TRACED && goal.predicate->inline_op) goto inline_builtin;
     ND_builtin_next_nodeptr = nullptr;
     goto call_builtin;
   }
@@ -366,6 +502,31 @@ try_clause:  // T1
     new_frame->alternative.clause = clause;
   }
   goto succeeded;
+
+inline_builtin:  // I: a builtin the untraced loop runs itself
+  switch (uint8_t op = goal.predicate->inline_op) {
+    case OP_FAIL:
+      goto backtrack;
+    case OP_CUT:
+      cut_in_body(parent, query_base);
+      new_env = subst_top();
+      clause = NilClause;
+      PUSH_FRAME(DETERMINISTIC);
+      goto fact_done;
+    default:
+      new_env = subst_top();
+      switch (run_inline_arith(op, goal.args, goal.env)) {
+        case INLINE_FAIL:
+          goto backtrack;
+        case INLINE_SUCCESS:
+          clause = NilClause;
+          PUSH_FRAME(DETERMINISTIC);
+          goto fact_done;
+        default:
+          ND_builtin_next_nodeptr = nullptr;
+          goto call_builtin;
+      }
+  }
 
 builtin_done:  // D
   if (!TRACED && (TraceLevel > 0 || ReverseTraceMode)) {

@@ -35,6 +35,9 @@ extern control_frame* QueryBase;    // the query's own frame
 extern NODEPTR ND_builtin_next_nodeptr;
 extern uint32_t UnificationCount;   // successful head unifications
 
+// Marks the builtins the untraced loop runs inline (see inline_op); called
+// once the builtins are registered.
+void mark_inline_builtins();
 // Mode 1 starts the query init_query prepared; any other mode backtracks
 // for the next solution.
 int16_t lush(int mode);

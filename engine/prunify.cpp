@@ -1,7 +1,7 @@
 // prunify: unification, as one loop. A pair's heads are unified before its
-// tails. Walking along two lists is a plain loop; where both heads are lists
-// themselves, the tails wait on a stack whose height is the nesting depth of
-// the heads, bounded by MAX_TERM_DEPTH.
+// tails. Walking along two lists is a loop of its own (unify_along); where
+// both heads are lists themselves, the tails wait on a stack whose height
+// is the nesting depth of the heads, bounded by MAX_TERM_DEPTH.
 #include "engine/prunify.h"
 
 #include <cstring>
@@ -70,6 +70,113 @@ static inline int same_constant(NODEPTR n1, NODEPTR n2) {
   }
 }
 
+// Two walked molecules: 1 when they unify without looking inside a list
+// (binding a variable, comparing constants, or one list read in one
+// environment against itself, which binds nothing and, cyclic, would
+// otherwise be walked to the step bound), 0 when they cannot,
+// HEAD_TRAIL_FULL, or LISTS for two lists to walk along.
+constexpr int LISTS = 3;
+
+template <bool IN_HEAD>
+static inline int unify_walked(subst_cell* c1, NODEPTR n1, subst_cell* e1,
+                               subst_cell* c2, NODEPTR n2, subst_cell* e2) {
+  if (c1 || c2)
+    return bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2) ? 1 : HEAD_TRAIL_FULL;
+  if (n1->type != PAIR || n2->type != PAIR) return same_constant(n1, n2);
+  if (n1 == n2 && e1 == e2) return 1;
+  return LISTS;
+}
+
+// What walking along two lists comes to.
+enum list_walk : int {
+  LISTS_DONE,        // every element and the final tails unify
+  LISTS_CONTINUE,    // two elements are lists: go on with the molecules
+  LISTS_FAIL,        // two elements or the final tails cannot unify
+  LISTS_TRAIL_FULL,  // within a head: the trail is full
+};
+
+// The cells walked before the cycle test starts: shorter lists end before
+// it would find anything.
+constexpr uint32_t CYCLE_TEST_FROM = 64;
+
+// Walks along the lists (n1, e1) and (n2, e2), element by element, until
+// they end, fail, or two elements are lists themselves: then the tails
+// are pushed on Pending and (n1, e1), (n2, e2) become those elements, or,
+// when the two are one list read in one environment, the tails. Two
+// lists whose tails come back to a pair of cells already met (Brent's test
+// against a mark moved after 1, 2, 4, ... cells, once CYCLE_TEST_FROM
+// cells have been walked in the whole unification) are cyclic and could
+// only run to the step bound: they fail at once.
+template <bool IN_HEAD>
+static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
+                                    subst_cell*& e2, uint32_t& steps,
+                                    int& waiting) {
+  molecule mark1 = {n1, e1};
+  molecule mark2 = {n2, e2};
+  uint32_t mark_span = 1;
+  uint32_t since_mark = 0;
+  for (;;) {
+    if (++steps > MAX_UNIFY_STEPS) return LISTS_FAIL;
+    pair* p1 = n1->value.list;
+    pair* p2 = n2->value.list;
+    NODEPTR h1 = &p1->head;
+    NODEPTR h2 = &p2->head;
+    // Most elements are atoms, or variables of which one is unbound.
+    if (h1->type == ATOM && h2->type == ATOM) {
+      if (h1->value.atom != h2->value.atom) return LISTS_FAIL;
+    } else {
+      subst_cell* he1 = e1;
+      subst_cell* he2 = e2;
+      subst_cell* c1 = walk(h1, he1);
+      subst_cell* c2 = walk(h2, he2);
+      if (!c1 && !c2 && h1->type == PAIR && h2->type == PAIR) {
+        // Two lists: the heads first, the tails waiting (however deep, even
+        // for one list read in one environment, which binds nothing and
+        // hands on the tails at once).
+        if (waiting >= MAX_TERM_DEPTH) return LISTS_FAIL;
+        if (h1 == h2 && he1 == he2) {
+          n1 = &p1->tail;
+          n2 = &p2->tail;
+          return LISTS_CONTINUE;
+        }
+        Pending[waiting++] = {&p1->tail, e1, &p2->tail, e2};
+        n1 = h1;
+        e1 = he1;
+        n2 = h2;
+        e2 = he2;
+        return LISTS_CONTINUE;
+      } else if (int r = unify_walked<IN_HEAD>(c1, h1, he1, c2, h2, he2);
+                 r != 1) {
+        return r == 0 ? LISTS_FAIL : LISTS_TRAIL_FULL;
+      }
+    }
+    n1 = &p1->tail;
+    n2 = &p2->tail;
+    subst_cell* c1 = walk(n1, e1);
+    subst_cell* c2 = walk(n2, e2);
+    if (c1 || c2 || n1->type != PAIR || n2->type != PAIR) {
+      switch (unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2)) {
+        case 0:
+          return LISTS_FAIL;
+        case HEAD_TRAIL_FULL:
+          return LISTS_TRAIL_FULL;
+        default:
+          return LISTS_DONE;
+      }
+    }
+    if (steps < CYCLE_TEST_FROM) continue;
+    if (n1 == mark1.node && e1 == mark1.env && n2 == mark2.node &&
+        e2 == mark2.env)
+      return LISTS_FAIL;
+    if (++since_mark == mark_span) {
+      mark1 = {n1, e1};
+      mark2 = {n2, e2};
+      mark_span *= 2;
+      since_mark = 0;
+    }
+  }
+}
+
 // unify, and within a head (IN_HEAD) HEAD_TRAIL_FULL at a full trail.
 template <bool IN_HEAD>
 static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
@@ -78,71 +185,20 @@ static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
   for (;;) {
     subst_cell* c1 = walk(n1, e1);
     subst_cell* c2 = walk(n2, e2);
-    if (c1 || c2) {
-      if (!bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2)) return HEAD_TRAIL_FULL;
-    } else if (n1->type != PAIR || n2->type != PAIR) {
-      if (!same_constant(n1, n2)) return 0;
-    } else if (n1 == n2 && e1 == e2) {
-      // One list read in one environment unifies with itself and binds
-      // nothing; a cyclic one would otherwise be walked to the step bound.
-    } else {
-      // Along two lists, element by element. Two lists whose tails come
-      // back to a pair of cells already met (Brent's test against a mark
-      // moved after 1, 2, 4, ... cells) are cyclic and could only run to
-      // the step bound: they fail at once.
-      molecule mark1 = {n1, e1};
-      molecule mark2 = {n2, e2};
-      uint32_t mark_span = 1;
-      uint32_t since_mark = 0;
-      for (;;) {
-        if (++steps > MAX_UNIFY_STEPS) return 0;
-        pair* p1 = n1->value.list;
-        pair* p2 = n2->value.list;
-        NODEPTR h1 = &p1->head;
-        subst_cell* he1 = e1;
-        NODEPTR h2 = &p2->head;
-        subst_cell* he2 = e2;
-        c1 = walk(h1, he1);
-        c2 = walk(h2, he2);
-        if (c1 || c2) {
-          if (!bind_either<IN_HEAD>(c1, h1, he1, c2, h2, he2))
-            return HEAD_TRAIL_FULL;
-        } else if (h1->type == PAIR && h2->type == PAIR) {
-          if (waiting >= MAX_TERM_DEPTH) return 0;
-          Pending[waiting++] = {&p1->tail, e1, &p2->tail, e2};
-          n1 = h1;
-          e1 = he1;
-          n2 = h2;
-          e2 = he2;
-          break;  // the heads first, the tails when they are done
-        } else if (!same_constant(h1, h2)) {
+    int result = unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2);
+    if (result == LISTS) {
+      switch (unify_along<IN_HEAD>(n1, e1, n2, e2, steps, waiting)) {
+        case LISTS_CONTINUE:
+          continue;
+        case LISTS_FAIL:
           return 0;
-        }
-        n1 = &p1->tail;
-        n2 = &p2->tail;
-        c1 = walk(n1, e1);
-        c2 = walk(n2, e2);
-        if (c1 || c2 || n1->type != PAIR || n2->type != PAIR) {
-          if (c1 || c2) {
-            if (!bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2))
-              return HEAD_TRAIL_FULL;
-          } else if (!same_constant(n1, n2)) {
-            return 0;
-          }
-          n1 = nullptr;  // these tails are done
+        case LISTS_TRAIL_FULL:
+          return HEAD_TRAIL_FULL;
+        default:
           break;
-        }
-        if (n1 == mark1.node && e1 == mark1.env && n2 == mark2.node &&
-            e2 == mark2.env)
-          return 0;
-        if (++since_mark == mark_span) {
-          mark1 = {n1, e1};
-          mark2 = {n2, e2};
-          mark_span *= 2;
-          since_mark = 0;
-        }
       }
-      if (n1) continue;
+    } else if (result != 1) {
+      return result;
     }
     if (waiting == 0) return 1;
     const pending_tails& t = Pending[--waiting];
