@@ -20,6 +20,14 @@ rm -f "$build"/quarvel_*.deb
 deb=$(ls "$build"/quarvel_*.deb)
 echo "$deb"
 
+if command -v lintian > /dev/null; then
+  echo "== lintian"
+  status=0
+  lintian --fail-on error,warning "$deb" > "$build/lintian.log" 2>&1 || status=$?
+  grep -v 'root privileges' "$build/lintian.log" || true
+  [ "$status" = 0 ] || { echo "FAULT: lintian finds errors or warnings"; exit 1; }
+fi
+
 echo "== installing it"
 $sudo_cmd dpkg -i "$deb" > /dev/null
 
