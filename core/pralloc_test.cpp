@@ -186,33 +186,6 @@ TEST(Zones, RemovingTempClausesKeepsThePermanentOnesInOrder) {
   EXPECT_EQ(listed, 1);
 }
 
-// As many temporary clauses as the temp zone is charged for fit in their
-// arena; emptying the zone kills every one, and a clause made afterwards in
-// the same slot lives.
-TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
-  stack_tops keep;
-  remove_temp_clauses();
-  uint32_t fit = (TempZone.size - 1) / charged(CLAUSE_SIZE);
-  clause_record* first = nullptr;
-  clause_record* last = nullptr;
-  for (uint32_t i = 0; i < fit; ++i) {
-    last = alloc_clause(TEMP_ZONE);
-    if (!first) first = last;
-  }
-  EXPECT_LE(reinterpret_cast<char*>(last) + sizeof(temp_clause),
-            TempZone.clauses.end);
-  EXPECT_EQ(space_now().free[TEMP], TempZone.size - fit * charged(CLAUSE_SIZE));
-  EXPECT_TRUE(clause_alive(first));
-  EXPECT_TRUE(clause_alive(last));
-  remove_temp_clauses();
-  EXPECT_FALSE(clause_alive(first));
-  EXPECT_FALSE(clause_alive(last));
-  EXPECT_EQ(alloc_clause(TEMP_ZONE), first);
-  EXPECT_TRUE(clause_alive(first));
-  EXPECT_FALSE(clause_alive(last));
-  EXPECT_TRUE(clause_alive(alloc_clause(HEAP_ZONE)));
-}
-
 // The clauses a goal with a list as first argument passes over untried
 // follow every change of the chain: only permanent clauses with a constant
 // first argument count, and only before a clause whose environment is as
@@ -249,6 +222,33 @@ TEST(Zones, ListSkipFollowsEveryChangeOfTheChain) {
   EXPECT_EQ(p->list_skip, 0);
   remove_temp_clauses();
   EXPECT_EQ(p->list_skip, 2);
+}
+
+// As many temporary clauses as the temp zone is charged for fit in their
+// arena; emptying the zone kills every one, and a clause made afterwards in
+// the same slot lives.
+TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
+  stack_tops keep;
+  remove_temp_clauses();
+  uint32_t fit = (TempZone.size - 1) / charged(CLAUSE_SIZE);
+  clause_record* first = nullptr;
+  clause_record* last = nullptr;
+  for (uint32_t i = 0; i < fit; ++i) {
+    last = alloc_clause(TEMP_ZONE);
+    if (!first) first = last;
+  }
+  EXPECT_LE(reinterpret_cast<char*>(last) + sizeof(temp_clause),
+            TempZone.clauses.end);
+  EXPECT_EQ(space_now().free[TEMP], TempZone.size - fit * charged(CLAUSE_SIZE));
+  EXPECT_TRUE(clause_alive(first));
+  EXPECT_TRUE(clause_alive(last));
+  remove_temp_clauses();
+  EXPECT_FALSE(clause_alive(first));
+  EXPECT_FALSE(clause_alive(last));
+  EXPECT_EQ(alloc_clause(TEMP_ZONE), first);
+  EXPECT_TRUE(clause_alive(first));
+  EXPECT_FALSE(clause_alive(last));
+  EXPECT_TRUE(clause_alive(alloc_clause(HEAP_ZONE)));
 }
 
 }  // namespace

@@ -421,12 +421,6 @@ backtrack:  // B1
   } else {
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
-    // The routine made its state node first: what lies above it is the
-    // last solution's, and the next one reuses that space.
-    if (in_zone(ControlStack, ND_builtin_next_nodeptr) &&
-        reinterpret_cast<char*>(ND_builtin_next_nodeptr) < ControlStack.top)
-      ControlStack.top = reinterpret_cast<char*>(ND_builtin_next_nodeptr) +
-                         charged(NODE_SIZE) * NATIVE_FACTOR;
   }
   LastBack = f->previous_back;  // B5
   PORT(port_redo());

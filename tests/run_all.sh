@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the interpreter and runs every test three times: a plain g++ build,
-# a clang build, and a g++ build under AddressSanitizer and
+# a clang build without the line editor, and a g++ build under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Warnings are errors in all three. Where emcc is
 # installed, the WebAssembly build runs the transcripts under node too.
 set -eu
@@ -15,7 +15,7 @@ for variant in "${variants[@]}"; do
   compiler=g++
   configure=(cmake)
   case $variant in
-    clang) compiler=clang++ ;;
+    clang) compiler=clang++ flags+=(-DPR_LIBEDIT=OFF) ;;
     sanitize) flags=(-DCMAKE_BUILD_TYPE=Debug -DPR_WERROR=ON -DPR_SANITIZE=ON) ;;
     wasm) compiler=em++ configure=(emcmake cmake) ;;
   esac

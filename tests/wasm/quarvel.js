@@ -1,6 +1,7 @@
 // Runs the WebAssembly build under node the way the native interpreter runs:
 //   node tests/wasm/quarvel.js BUILD/quarvel.js [argument ...]
-// The interpreter sees the real working directory (mounted with NODEFS),
+// The interpreter sees the real files (mounted with NODEFS) from the real
+// working directory, but the runtime's own /dev, with /dev/full added; it
 // reads this process's standard input byte by byte, and its standard output
 // and error reach this process's own unchanged, byte for byte; the exit
 // status is the interpreter's. When standard input is a terminal it counts
@@ -110,6 +111,11 @@ createQuarvel({
         throw new FS.ErrnoError(NODEFS.convertNodeCode(e));
       }
     };
+    // The host's device that refuses every write, for the tests of full
+    // disks; the runtime has its own /dev, without it.
+    FS.createDevice('/dev', 'full', () => 0, () => {
+      throw new Error('no space left on the device');
+    });
     FS.mkdir('/host');
     FS.mount(NODEFS, {root: '/'}, '/host');
     FS.chdir('/host' + process.cwd());
