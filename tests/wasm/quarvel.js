@@ -1,12 +1,13 @@
 // Runs the WebAssembly build under node the way the native interpreter runs:
 //   node tests/wasm/quarvel.js BUILD/quarvel.js [argument ...]
 // The interpreter sees the real files (mounted with NODEFS) from the real
-// working directory, but the runtime's own /dev, with /dev/full added; it
-// reads this process's standard input byte by byte, and its standard output
-// and error reach this process's own unchanged, byte for byte; the exit
-// status is the interpreter's. When standard input is a terminal it counts
-// as one, and the terminal is switched to one-key mode (raw, Return read as
-// a line feed) while the interpreter waits for a key, as a native run does.
+// working directory, but the runtime's own /dev (host/prweb.cpp adds
+// /dev/full to it); it reads this process's standard input byte by byte,
+// and its standard output and error reach this process's own unchanged,
+// byte for byte; the exit status is the interpreter's. When standard input
+// is a terminal it counts as one, and the terminal is switched to one-key
+// mode (raw, Return read as a line feed) while the interpreter waits for a
+// key, as a native run does.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -111,11 +112,6 @@ createQuarvel({
         throw new FS.ErrnoError(NODEFS.convertNodeCode(e));
       }
     };
-    // The host's device that refuses every write, for the tests of full
-    // disks; the runtime has its own /dev, without it.
-    FS.createDevice('/dev', 'full', () => 0, () => {
-      throw new Error('no space left on the device');
-    });
     FS.mkdir('/host');
     FS.mount(NODEFS, {root: '/'}, '/host');
     FS.chdir('/host' + process.cwd());
