@@ -29,7 +29,10 @@ int16_t bi_cut() {
 }
 
 // Hands out 0 .. limit on backtracking; the counter is an INT node on the
-// control stack below the goal's choice frame.
+// control stack below the goal's choice frame, the first thing the call
+// made. On a redo the control stack stands at that frame, and what lies
+// between the counter and the frame is the last answer: it is given back
+// before the next is made, so a loop over gennum runs in constant space.
 int16_t bi_gennum() {
   NODEPTR limit_arg = typed_arg(2, INT);
   if (!limit_arg) return BUILTIN_ERROR;
@@ -39,6 +42,9 @@ int16_t bi_gennum() {
     ND_builtin_next_nodeptr = alloc_node(CONTROL_ZONE);
     ND_builtin_next_nodeptr->type = INT;
     ND_builtin_next_nodeptr->value.integer = 0;
+  } else {
+    ControlStack.top = reinterpret_cast<char*>(ND_builtin_next_nodeptr) +
+                       charged(NODE_SIZE) * NATIVE_FACTOR;
   }
   PR_ASSERT(ND_builtin_next_nodeptr->type == INT, "prbltin",
             GENNUM_ASSERT_LINE);

@@ -10,6 +10,7 @@
 #include "core/pratom.h"
 #include "database/prconsult.h"
 #include "engine/prlush.h"
+#include "engine/prtrace.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
@@ -226,7 +227,9 @@ int16_t bi_consult() {
   } else {
     return arg_bad(1, "atom or string");
   }
-  return consult_file(name, HEAP_ZONE) ? BUILTIN_SUCCESS : BUILTIN_FAIL;
+  bool show_added = TraceLevel > 0;
+  return consult_file(name, HEAP_ZONE, show_added) ? BUILTIN_SUCCESS
+                                                   : BUILTIN_FAIL;
 }
 
 // Without arguments every user predicate is listed; a builtin's name lists

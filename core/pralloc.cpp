@@ -258,7 +258,6 @@ void remove_temp_clauses() {
 
 void init_records() {
   NilAtom = intern_atom("()");
-  set_console_streams();
   NilNode = alloc_node(HEAP_ZONE);
   NilNode->type = ATOM;
   NilNode->value.atom = NilAtom;

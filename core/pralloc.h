@@ -214,8 +214,7 @@ void index_clauses(atom_entry* atom);
 // temp zone.
 void remove_temp_clauses();
 
-// Creates NilAtom, NilNode, NilClause and AnswerVarNode and points the
-// current streams at the console.
+// Creates NilAtom, NilNode, NilClause and AnswerVarNode.
 void init_records();
 
 // The permanent records made at start-up.

@@ -136,14 +136,18 @@ TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
 }
 
 // The printers check every node they reach: one in any zone passes, one
-// anywhere else ends the program.
+// anywhere else ends the program. (Death tests need a fork: not under node.)
+#ifdef GTEST_HAS_DEATH_TEST
 TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
     check_pointer(alloc_node(kind));
+#ifdef GTEST_HAS_DEATH_TEST  // not under node: it has no processes to fork
   static node outside;
   EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
+#endif
 }
+#endif
 
 // p gets the clauses of the text, permanent or temporary by the mark.
 void add_clauses(atom_entry* p, const char* marks) {
@@ -220,6 +224,33 @@ TEST(Zones, ListSkipFollowsEveryChangeOfTheChain) {
   EXPECT_EQ(p->list_skip, 0);
   remove_temp_clauses();
   EXPECT_EQ(p->list_skip, 2);
+}
+
+// As many temporary clauses as the temp zone is charged for fit in their
+// arena; emptying the zone kills every one, and a clause made afterwards in
+// the same slot lives.
+TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
+  stack_tops keep;
+  remove_temp_clauses();
+  uint32_t fit = (TempZone.size - 1) / charged(CLAUSE_SIZE);
+  clause_record* first = nullptr;
+  clause_record* last = nullptr;
+  for (uint32_t i = 0; i < fit; ++i) {
+    last = alloc_clause(TEMP_ZONE);
+    if (!first) first = last;
+  }
+  EXPECT_LE(reinterpret_cast<char*>(last) + sizeof(temp_clause),
+            TempZone.clauses.end);
+  EXPECT_EQ(space_now().free[TEMP], TempZone.size - fit * charged(CLAUSE_SIZE));
+  EXPECT_TRUE(clause_alive(first));
+  EXPECT_TRUE(clause_alive(last));
+  remove_temp_clauses();
+  EXPECT_FALSE(clause_alive(first));
+  EXPECT_FALSE(clause_alive(last));
+  EXPECT_EQ(alloc_clause(TEMP_ZONE), first);
+  EXPECT_TRUE(clause_alive(first));
+  EXPECT_FALSE(clause_alive(last));
+  EXPECT_TRUE(clause_alive(alloc_clause(HEAP_ZONE)));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
-#include "engine/prtrace.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "printer/prprint.h"
@@ -67,7 +66,7 @@ static clause_record* clause_of(NODEPTR root, int kind, atom_entry** pred) {
   return make_clause(&first->head, body, env_size, kind, pred);
 }
 
-bool consult_file(const char* name, int kind) {
+bool consult_file(const char* name, int kind, bool show_added) {
   static pr_stream file;
   LineNumber = 0;
   if (!open_stream(&file, name)) {
@@ -87,7 +86,7 @@ bool consult_file(const char* name, int kind) {
       stored = false;
       break;
     }
-    if (TraceLevel > 0) {
+    if (show_added) {
       print_output("adding \n");
       print_clause(c);
       print_output("\n");

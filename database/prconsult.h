@@ -8,10 +8,11 @@ constexpr int CONSULT_NAME_SIZE = 80;
 // The name given to the most recent consult (cut to 79 characters).
 extern char ConsultFileName[CONSULT_NAME_SIZE];
 
-// Reads a file clause by clause into its predicates. False when the file
+// Reads a file clause by clause into its predicates; with show_added, prints
+// "adding " and each clause before it is stored. False when the file
 // cannot be opened ("Can't load") or a clause is refused; a parse error ends
 // the file early but counts as success.
-bool consult_file(const char* name, int kind);
+bool consult_file(const char* name, int kind, bool show_added);
 // A new clause record for head and body, and its predicate in *predicate;
 // null after "Predicate not atom!" (the record stays allocated).
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,

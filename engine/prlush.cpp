@@ -599,16 +599,10 @@ backtrack:
     ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
     walked = walk_goal_args(GoalArgs, GoalEnv);
   } else {
-    // The redo of a builtin with more answers: its routine is called with
-    // the state node it left.
+    // The redo of a builtin with more answers: its routine is called again
+    // with the state node it left (and may give back the space above it).
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
-    // The routine made its state node first: what lies above it is the
-    // last solution's, and the next one reuses that space.
-    if (in_zone(ControlStack, ND_builtin_next_nodeptr) &&
-        reinterpret_cast<char*>(ND_builtin_next_nodeptr) < ControlStack.top)
-      ControlStack.top = reinterpret_cast<char*>(ND_builtin_next_nodeptr) +
-                         native_size(NODE_SIZE);
   }
   LastBack = f->previous_back;
   PORT(port_redo());

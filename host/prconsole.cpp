@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/prerror.h"
 #include "host/prline.h"
 #include "host/prsignal.h"
 #include "host/prweb.h"
@@ -38,6 +39,12 @@ static char ConsoleText[CONSOLE_BUFFER_SIZE];
 static size_t ConsoleFrom;
 static size_t ConsoleUsed;
 static bool ConsoleIsTerminal;
+// Bytes given to standard output so far, and the last of them.
+static uint64_t ConsoleBytes;
+static char ConsoleLast;
+// ConsoleBytes when a console read first gave up for Ctrl-C, or NO_MARK.
+constexpr uint64_t NO_MARK = ~uint64_t{0};
+static uint64_t InterruptMark = NO_MARK;
 
 // Standard input's buffer: bytes [KeyFrom, KeyUsed) are read and not yet
 // delivered. KeysEnded once a read found the end of input.
@@ -49,6 +56,8 @@ static bool KeysEnded;
 // What console_byte answers for a read interrupted by Ctrl-C.
 constexpr int INTERRUPTED = -2;
 static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
+// The line a failed push-back assertion names.
+constexpr int PUSH_BACK_ASSERT_LINE = 348;
 
 static std::chrono::steady_clock::time_point StartTime;
 
@@ -118,7 +127,10 @@ static void file_failed(FILE* stream) {
   bool* failed = failure_flag(stream, &name);
   if (failed && *failed) return;
   if (failed) *failed = true;
-  show_message(format_text("can't write %s", name));
+  // Not in FormatBuffer: the text being written may be there.
+  char text[sizeof LogName + 16];
+  snprintf(text, sizeof text, "can't write %s", name);
+  show_message(text);
 }
 
 // A file that failed once drops what follows.
@@ -174,8 +186,12 @@ void flush_console() {
   ConsoleFrom = ConsoleUsed = 0;
 }
 
-void write_console(const char* text, size_t length) {
+// Into the buffer, written out when it fills.
+static void put_console(const char* text, size_t length) {
+  if (length == 0) return;
   if (LineEditing) line_note_output(text, length);  // the editor's prompt
+  ConsoleBytes += length;
+  ConsoleLast = text[length - 1];
   while (length > 0) {
     if (ConsoleUsed == CONSOLE_BUFFER_SIZE) flush_console();
     size_t room = CONSOLE_BUFFER_SIZE - ConsoleUsed;
@@ -185,7 +201,16 @@ void write_console(const char* text, size_t length) {
     text += part;
     length -= part;
   }
+}
+
+// A text is complete: at a terminal it is shown at once.
+static void console_text_done() {
   if (ConsoleIsTerminal) flush_console();
+}
+
+void write_console(const char* text, size_t length) {
+  put_console(text, length);
+  console_text_done();
 }
 
 static void log_text(const char* text, size_t length) {
@@ -197,8 +222,9 @@ static void log_text(const char* text, size_t length) {
 void show_message(const char* text) {
   size_t length = strlen(text);
   log_text(text, length);
-  write_console(text, length);
-  write_console("\n", 1);
+  put_console(text, length);
+  put_console("\n", 1);
+  console_text_done();
 }
 
 int16_t print_console(const char* text) {
@@ -236,6 +262,11 @@ static bool read_interrupted() {
   return true;
 }
 
+static int give_up_read() {
+  if (InterruptMark == NO_MARK) InterruptMark = ConsoleBytes;
+  return INTERRUPTED;
+}
+
 // A byte of the console read one too far (after a carriage return), to be
 // read again first.
 constexpr int NO_BYTE = -3;
@@ -254,7 +285,7 @@ static int console_byte() {
 
 int input_byte() {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
-  if (read_interrupted()) return INTERRUPTED;
+  if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
   for (;;) {
@@ -265,7 +296,7 @@ int input_byte() {
       return static_cast<unsigned char>(KeyText[0]);
     }
     if (n < 0 && errno == EINTR) {
-      if (read_interrupted()) return INTERRUPTED;
+      if (read_interrupted()) return give_up_read();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -308,6 +339,7 @@ static int next_byte(pr_stream* s) {
 // The next byte of the stream, or -1 at its end (or when an interrupt
 // makes the reader give up).
 static int read_byte(pr_stream* s) {
+  web_before_read(reads_console(s));
   s->last_given = false;
   int c = next_byte(s);
   if (c == INTERRUPTED) return -1;  // not the end: the reader gives up
@@ -318,9 +350,14 @@ static int read_byte(pr_stream* s) {
   return c;
 }
 
+void end_interrupted_line() {
+  bool ended = InterruptMark != NO_MARK && ConsoleBytes > InterruptMark &&
+               ConsoleLast == '\n';
+  InterruptMark = NO_MARK;
+  if (!ended) write_console("\n", 1);
+}
+
 int read_stream_char(pr_stream* s) {
-  web_before_read(reads_console(s) && s->backs == 0 && ConsoleHeld == NO_BYTE &&
-                  KeyFrom >= KeyUsed);
   if (s->backs > 0) {
     --s->backs;
     s->last_given = s->given[s->backs];
@@ -342,10 +379,9 @@ int read_stream_char(pr_stream* s) {
 }
 
 void unread_stream_char(pr_stream* s, int c, bool given) {
-  if (s->backs < static_cast<int16_t>(sizeof s->back / sizeof s->back[0])) {
-    s->given[s->backs] = given;
-    s->back[s->backs++] = static_cast<int16_t>(c);
-  }
+  PR_ASSERT(s->backs < PUSH_BACK_SIZE, "prconsole", PUSH_BACK_ASSERT_LINE);
+  s->given[s->backs] = given;
+  s->back[s->backs++] = static_cast<int16_t>(c);
 }
 
 FILE* open_text_file(const char* name) {
@@ -388,7 +424,7 @@ constexpr int CTRL_D = 4;
 // At a terminal: one key in non-canonical mode without the driver's echo,
 // echoed here. Elsewhere: the next byte of standard input.
 int read_key() {
-  web_key_next();
+  if (ConsoleInput.backs == 0) web_key_next();
   if (ConsoleInput.backs > 0 || line_pending() || !isatty(STDIN_FILENO))
     return read_stream_char(&ConsoleInput);
   termios saved;

@@ -20,10 +20,11 @@
 // look-ahead and its give-back may both be pending). Each character pushed
 // back remembers whether the scanner gave it back after delivering it, so
 // that it is logged and counted once, on this stream.
+constexpr int PUSH_BACK_SIZE = 4;
 struct pr_stream {
   FILE* file;
-  int16_t back[4];
-  bool given[4];
+  int16_t back[PUSH_BACK_SIZE];
+  bool given[PUSH_BACK_SIZE];
   int16_t backs;
   bool ended;       // end of input has been met
   bool last_given;  // the last character read had been given back
@@ -83,7 +84,8 @@ int16_t print_output(const char* text);
 // reads as one line feed; a carriage return before anything else stays.
 int read_stream_char(pr_stream* s);
 // Puts a character (or -1) back on a stream; `given` marks a character
-// that was delivered once already.
+// that was delivered once already. The scanner never has more than two
+// pending; one more than PUSH_BACK_SIZE is an assertion failure.
 void unread_stream_char(pr_stream* s, int c, bool given);
 // Opens a file for reading; null when it cannot be opened or is a
 // directory, which is no file. Files open for output are written out
@@ -129,6 +131,9 @@ int input_byte();
 // Forgets console input read ahead and not yet used (after an interrupt
 // at the terminal, which drops what was typed).
 void discard_console_input();
+// After Ctrl-C at the terminal: a line end, unless one was written since a
+// read gave up for it (the tracer ends its line itself).
+void end_interrupted_line();
 
 // Hundredths of a second since start-up.
 int32_t elapsed_time();

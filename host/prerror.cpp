@@ -19,8 +19,8 @@ constexpr size_t SHOWN_TOKEN_LENGTH = 80;
 constexpr int ILLEGAL_TYPE_LINE = 130;
 
 NODEPTR parse_error(const char* message) {
-  // A read that Ctrl-C interrupted is given up, not wrong.
-  if (PendingSignal) return nullptr;
+  // A console read that Ctrl-C interrupted is given up, not wrong.
+  if (PendingSignal && CurrentInput == &ConsoleInput) return nullptr;
   if (strlen(TokenBuffer) > SHOWN_TOKEN_LENGTH)
     TokenBuffer[SHOWN_TOKEN_LENGTH] = '\0';
   if (CurrentInput == &ConsoleInput)

@@ -390,8 +390,6 @@ bool set_up() {
   el_set(Editor, EL_ADDFN, "quarvel-interrupt", "Interrupt", interrupt_key);
   el_set(Editor, EL_ADDFN, "quarvel-finish", "End an interrupted line",
          finish_key);
-  bind("^C", "quarvel-interrupt");
-  bind("^\\", "quarvel-finish");
   bind("^I", "quarvel-complete");
   bind("^R", "em-inc-search-prev");
   bind("\033[200~", "quarvel-ignore");
@@ -408,6 +406,9 @@ bool set_up() {
   bind("\033[1;5D", "ed-prev-word");
   bind("\033[1;5C", "em-next-word");
   el_source(Editor, nullptr);  // the user's ~/.editrc, if any
+  // Bound after it: Ctrl-C must end the line whatever the user's keys.
+  bind("^C", "quarvel-interrupt");
+  bind("^\\", "quarvel-finish");
   // Pasted text arrives as typed, without bracketing marks.
   fputs("\033[?2004l", stdout);
   fflush(stdout);

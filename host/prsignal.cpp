@@ -43,10 +43,15 @@ bool signal_ends_session() {
 }
 
 void end_session(int status) {
-  static bool ending;
-  if (ending) _exit(status);  // a failure while the files were flushed
-  ending = true;
-  if (StartModeKept) tcsetattr(STDIN_FILENO, TCSANOW, &StartMode);
+  // A console write that fails while the session ends keeps the status
+  // the end began with.
+  static int ending_status = -1;
+  if (ending_status >= 0) _exit(ending_status);
+  ending_status = status;
+  if (StartModeKept) {
+    signal(SIGTTOU, SIG_IGN);  // a background job is not stopped for it
+    tcsetattr(STDIN_FILENO, TCSANOW, &StartMode);
+  }
   flush_output_files();
   // A second signal now ends the program at once, and a console write
   // that blocks cannot hold it up for ever.
@@ -68,7 +73,7 @@ bool take_interrupt() {
   PendingSignal = 0;
   discard_console_input();
   flush_output_files();
-  write_console("\n", 1);
+  end_interrupted_line();
   flush_console();
   return true;
 }

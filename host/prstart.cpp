@@ -61,6 +61,7 @@ void init_system() {
   clear_atoms();
   init_builtins();
   init_records();
+  set_console_streams();
 }
 
 void run_program(int argc, char** argv) {
@@ -69,9 +70,10 @@ void run_program(int argc, char** argv) {
   init_system();
   print_output("QUARVEL 2.O  \n");
   print_output("by Ostravin\n");
-  consult_file("quarvel.ini", HEAP_ZONE);
+  // Nothing has run yet, so the tracer is off.
+  consult_file("quarvel.ini", HEAP_ZONE, false);
   for (int i = 1; i < argc; ++i)
-    consult_file(argv[i], HEAP_ZONE);
+    consult_file(argv[i], HEAP_ZONE, false);
   if (run_initial_query("query.ini")) top_level();
   host_stop();
   host_exit(0);

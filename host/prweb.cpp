@@ -15,6 +15,14 @@ EM_JS(void, web_mark_terminal, (), {
   if (stream && !stream.tty) stream.tty = {ops : {}};
 });
 
+// /dev/full, as on the native systems: reads give zero bytes, and every
+// write fails, so the interpreter's write-error handling works the same.
+EM_JS(void, web_make_devices, (), {
+  if (FS.analyzePath("/dev/full").exists) return;
+  FS.createDevice("/dev", "full", function() { return 0; },
+                  function(c) { throw new FS.ErrnoError(28); });
+});
+
 EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
@@ -22,10 +30,12 @@ EM_JS(void, web_tell_mode, (int mode), {
 static bool KeyNext;
 
 void web_start() {
-  // Every read of standard input is then a read of one byte: the page hands
-  // over a byte a call and never has to end a read early.
+  // Every read of standard input through stdio is then a read of one byte,
+  // as the console's own reads are (web_read_size): the page hands over a
+  // byte a call and never has to end a read early.
   setvbuf(stdin, nullptr, _IONBF, 0);
   web_mark_terminal();
+  web_make_devices();
 }
 
 void web_key_next() {

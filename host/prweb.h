@@ -1,9 +1,13 @@
 // prweb: the hooks through which the WebAssembly build talks to the page
 // that runs it. Natively each hook is an empty inline function.
 //
-// The build (CMakePresets.json, preset "wasm") makes quarvel.js and
-// quarvel.wasm. quarvel.js defines createQuarvel(options), which returns a
-// Promise of the module; the page runs it in a Web Worker. The options:
+// The build makes quarvel.js and quarvel.wasm in build-wasm/, from Debian's
+// emscripten: `cmake --preset wasm && cmake --build --preset wasm` (or
+// `emcmake cmake -S . -B build-wasm && cmake --build build-wasm`); `ctest
+// --preset wasm` runs the transcripts and the terminal session under node
+// (tests/wasm/quarvel.js). quarvel.js defines createQuarvel(options), which
+// returns a Promise of the module; the page runs it in a Web Worker (a
+// module runs once: a restart is a new worker). The options:
 //   arguments      the command line, program files to consult (["x.pl"]);
 //                  or noInitialRun: true and module.callMain([...]) later.
 //   stdin()        the next byte of standard input (0..255), waiting (for
@@ -19,18 +23,21 @@
 //                  off. Left out, standard input is a pipe and nothing is
 //                  echoed. The page echoes what is typed in line mode.
 //   onInputMode(mode)
-//                  called right before each stdin() call that reads the
-//                  console: mode 0, a line (the query at "?-", the answer
-//                  to "More ?" and to "Stack dump?(y/n)", the Return after
-//                  "Press Return", a term read from the console), to be
-//                  handed over whole with its "\n" once the person ends it;
-//                  mode 1, one key (the tracer's command key), handed over
-//                  at once. The same mode may be told many times in a row.
+//                  called before each byte the interpreter asks stdin() for:
+//                  mode 0, a line (the query at "?-", the answers to
+//                  "More ?" and "Stack dump?(y/n)", the Return after "Press
+//                  Return", a term read from the console), to be handed
+//                  over, byte by byte, once the person ends it, with "\n"
+//                  at its end; mode 1, one key (the tracer's command key),
+//                  handed over at once, Return as "\n". The same mode is
+//                  told again for every byte of a line.
 //   onExit(status) the exit status when the interpreter ends (quit, end of
 //                  input, an error that ends it).
-// The module exports FS (the page's files: FS.writeFile before the run,
-// FS.readFile and FS.readdir after it; the working directory is
-// /home/web_user), callMain, and the rest of the usual runtime.
+//   preRun         [function (module)], where the page puts its files into
+//                  module.FS (working directory "/"; IDBFS is among
+//                  FS.filesystems for files kept across reloads).
+// The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
+// FS.syncfs) and callMain.
 #pragma once
 #include <cstddef>
 
@@ -43,9 +50,9 @@ constexpr int WEB_KEY_INPUT = 1;
 void web_start();
 // The next read of the console is a single key.
 void web_key_next();
-// Called before every read of a stream; `console_wait` is true when it is
-// about to read a byte of standard input. Tells the page the mode (a line
-// unless web_key_next came just before) and forgets the key mode.
+// Called before a stream is read; `console_wait` is true when the console
+// is about to be asked for a byte. Then tells the page the mode (a line
+// unless web_key_next came just before); either way forgets the key mode.
 void web_before_read(bool console_wait);
 #else
 inline void web_start() {}

@@ -155,57 +155,17 @@ static void set_nil(NODEPTR target) {
   set_node(target, ATOM);
 }
 
-// A list being read: where it goes once closed, its first pair, the pair
-// whose head (or, after "|", whose tail) is being read.
+// A list being read: where it goes once closed, its first pair, and the
+// pair whose head (or, after "|", whose tail) is being read.
 struct open_text_list {
   NODEPTR target;
   pair* first;
   pair* current;
   bool after_bar;
 };
-// Lists open around the term being read: no more than MAX_PARSE_DEPTH.
+// The lists open around the innermost one, which parse_from keeps in hand:
+// fewer than MAX_PARSE_DEPTH.
 static open_text_list OpenTexts[MAX_PARSE_DEPTH];
-
-// Goes on with the innermost open list once the term at its current pair
-// is read: true with *target and *t the next term and its first token,
-// false when the list is closed (into its target), or on an error (*failed).
-static bool continue_list(int open, int kind, NODEPTR* target, int16_t* t,
-                          bool* failed) {
-  open_text_list& list = OpenTexts[open - 1];
-  if (list.after_bar) {
-    if (next_token() != ')') {
-      parse_error(" ) expected");
-      *failed = true;
-      return false;
-    }
-  } else {
-    *t = next_token();
-    if (*t == '|') {
-      list.after_bar = true;
-      *t = next_token();
-      // The end of input here ends the term silently.
-      if (*t == TOKEN_END) {
-        *failed = true;
-        return false;
-      }
-      *target = &list.current->tail;
-      return true;
-    }
-    if (*t != ')') {
-      pair* next = alloc_pair(kind);
-      list.current->tail.value.list = next;
-      set_node(&list.current->tail, PAIR);
-      LookaheadToken = *t;
-      list.current = next;
-      *target = &next->head;
-      return true;
-    }
-    set_nil(&list.current->tail);
-  }
-  list.target->value.list = list.first;
-  set_node(list.target, PAIR);
-  return false;
-}
 
 // Reads the term whose first token is t into target, heads before tails,
 // over the explicit stack of open lists: the host stack stays flat however
@@ -216,37 +176,62 @@ static bool continue_list(int open, int kind, NODEPTR* target, int16_t* t,
 static bool parse_from(int16_t t, int kind, NODEPTR target) {
   int open = 0;
   char* mark = nullptr;
-  bool too_deep = false;
-  bool failed = false;
+  open_text_list list = {};
   for (;;) {
     if (t != '(') {
-      if (!parse_leaf(t, kind, target)) break;
+      if (!parse_leaf(t, kind, target)) return false;
     } else if (int16_t first = next_token(); first == ')') {
       set_nil(target);
     } else if (open >= MAX_PARSE_DEPTH) {
       parse_error("too deeply nested");
       // The enclosing lists, this one, and the one `first` may open.
       skip_open_lists(open + 1 + (first == '(' ? 1 : 0));
-      too_deep = true;
-      break;
+      give_back_pairs(kind, mark);
+      return false;
     } else {
-      if (open == 0) mark = pair_zone_top(kind);
-      LookaheadToken = first;
-      pair* list = alloc_pair(kind);
-      OpenTexts[open++] = {target, list, list, false};
-      target = &list->head;
+      if (open == 0)
+        mark = pair_zone_top(kind);
+      else
+        OpenTexts[open - 1] = list;
+      ++open;
+      pair* p = alloc_pair(kind);
+      list = {target, p, p, false};
+      target = &p->head;
       t = first;
       continue;
     }
-    while (open > 0 && !continue_list(open, kind, &target, &t, &failed)) {
-      if (failed) break;
-      --open;
+    // The term is read: on with the innermost list, closing those it ends.
+    for (;;) {
+      if (open == 0) return true;
+      if (list.after_bar) {
+        if (next_token() != ')') {
+          parse_error(" ) expected");
+          return false;
+        }
+      } else {
+        t = next_token();
+        if (t == '|') {
+          t = next_token();
+          if (t == TOKEN_END) return false;  // silently, as at a term's start
+          list.after_bar = true;
+          target = &list.current->tail;
+          break;
+        }
+        if (t != ')') {
+          pair* next = alloc_pair(kind);
+          list.current->tail.value.list = next;
+          set_node(&list.current->tail, PAIR);
+          list.current = next;
+          target = &next->head;
+          break;
+        }
+        set_nil(&list.current->tail);
+      }
+      list.target->value.list = list.first;
+      set_node(list.target, PAIR);
+      if (--open > 0) list = OpenTexts[open - 1];
     }
-    if (failed) break;
-    if (open == 0) return true;
   }
-  if (too_deep) give_back_pairs(kind, mark);
-  return false;
 }
 
 bool parse_term(bool use_lookahead, int kind, NODEPTR target) {

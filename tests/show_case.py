@@ -35,12 +35,10 @@ CASE_ONLY = {'expected', 'status', 'stderr', 'stdin', 'args', 'after'}
 
 
 def case_folder(name):
-    if os.path.isdir(name):
-        return name
-    folder = os.path.join(HERE, 'golden', name)
-    if not os.path.isdir(folder):
-        sys.exit('show_case.py: no case folder %s' % name)
-    return folder
+    for folder in (os.path.join(HERE, 'golden', name), name):
+        if os.path.isfile(os.path.join(folder, 'stdin')):
+            return folder
+    sys.exit('show_case.py: no case folder %s (with a stdin)' % name)
 
 
 def scratch_copy(case_dir):
@@ -93,10 +91,14 @@ def converse(binary, args, work, typed):
             else:
                 proc.stdin.close()
                 proc.stdin = None
-    if proc.poll() is None:
+    try:
+        # The output may end a moment before the process does.
+        status = proc.wait(timeout=max(deadline - time.monotonic(), 1.0))
+    except subprocess.TimeoutExpired:
         proc.kill()
         sys.stderr.write('show_case.py: no end within %.0f s\n' % TIMEOUT)
-    return pieces, proc.wait()
+        status = proc.wait()
+    return pieces, status
 
 
 def show(pieces, marked, bold):

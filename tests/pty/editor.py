@@ -7,14 +7,17 @@ and the cursor codes the editor sends) into the screen a person sees, and
 compares it with the screen expected. Checks the history file the session
 leaves, that a second session recalls it, and that the log of a terminal
 session holds exactly the characters of the same session piped: no prompt
-twice, no escape code, no line dropped with Ctrl-C.
+twice, no escape code, no line dropped with Ctrl-C. Each fenced block that
+follows a mark <!-- editor: session --> in the manual must be on the screen
+of the first session, line for line.
 
-Usage: editor.py <interpreter binary>
+Usage: editor.py <interpreter binary> [<manual.md>]
 """
 import os
 import pty
 import re
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -124,6 +127,9 @@ class Session:
     def __init__(self, binary, workdir, home):
         env = {k: v for k, v in os.environ.items() if k != 'HOME'}
         env['TERM'] = 'xterm'
+        env['LANG'] = 'C.UTF-8'  # a UTF-8 terminal
+        env.pop('LC_ALL', None)
+        env.pop('LC_CTYPE', None)
         if home is not None:
             env['HOME'] = home
         # The child has the terminal as its controlling terminal, so that
@@ -167,7 +173,7 @@ class Session:
             os.write(self.master, k.encode('latin-1'))
             self.settle()
 
-    def finish(self):
+    def finish(self, keep_open=False):
         """Waits for the end of the program; its exit status."""
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
@@ -177,7 +183,8 @@ class Session:
                 pass
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                os.close(self.master)
+                if not keep_open:
+                    os.close(self.master)
                 return os.waitstatus_to_exitcode(status)
         os.kill(self.pid, 9)
         os.waitpid(self.pid, 0)
@@ -224,6 +231,9 @@ def check_editing(binary, work, home):
     s.type('(consult "fa\t)\n')  # inside a string a file's name
     s.type('((iplus 1\n', '2 X))\n')  # a query of two lines
     s.type('(string_length "a\n', 'b" N)\n')  # a string over a line end
+    # A character beyond ASCII is its bytes, and so is a byte that is no
+    # character of the terminal's encoding.
+    s.type('(string_length "\xc3\xa9" N)\n', '(string_length "\xe9" N)\n')
     s.type('(iplus 5 5 X)', CTRL_C)  # Ctrl-C drops the line
     s.type('((iplus 7\n', CTRL_C)  # and a query of several lines
     s.type('((writes "Name: ") (read X))\n', 'hello\n')
@@ -242,6 +252,9 @@ def check_editing(binary, work, home):
                           '?-(consult "fam.pl")', 'yes',
                           '?-((iplus 1', '> 2 X))', 'yes', 'X = 3',
                           '?-(string_length "a', '> b" N)', 'yes', 'N = 3',
+                          '?-(string_length "\xc3\xa9" N)', 'yes', 'N = 2',
+                          # shown by its code, as no character can show it
+                          '?-(string_length "\\U+DCE9" N)', 'yes', 'N = 1',
                           '?-(iplus 5 5 X)^C',
                           '?-((iplus 7', '> ^C',
                           '?-((writes "Name: ") (read X))', 'Name: hello',
@@ -255,6 +268,7 @@ def check_editing(binary, work, home):
     wanted = ['(logging "log.txt")', '(iplus 1 2 X)', '(iplus 1 20 X)',
               '(string_length "abc" N)', '(consult "fam.pl")',
               '((iplus 1 2 X))', '(string_length "a\nb" N)',
+              '(string_length "\xc3\xa9" N)', '(string_length "\xe9" N)',
               '((writes "Name: ") (read X))', '(parent tom X)', '(nologging)']
     if entries != wanted:
         raise AssertionError('history %r, expected %r' % (entries, wanted))
@@ -284,6 +298,46 @@ def check_interrupts(binary, work, home):
             raise AssertionError('the file written before Ctrl-C is cut')
 
 
+def check_terminated(binary, work, home):
+    """SIGTERM while a line is being edited ends the session with 128+15
+    and leaves the terminal in the mode it had at the start, lines and echo
+    (the editor's own mode, without them, is undone)."""
+    s = Session(binary, work, home)
+    s.settle()
+    s.type('(iplus 1')
+    editing = termios.tcgetattr(s.master)[3]
+    if editing & termios.ECHO or editing & termios.ICANON:
+        raise AssertionError('the editor left the terminal in line mode')
+    os.kill(s.pid, signal.SIGTERM)
+    status = s.finish(keep_open=True)
+    after = termios.tcgetattr(s.master)[3]
+    os.close(s.master)
+    if status != 128 + signal.SIGTERM:
+        raise AssertionError('status %d after SIGTERM' % status)
+    mask = termios.ECHO | termios.ICANON | termios.ISIG
+    if after & mask != mask:
+        raise AssertionError('terminal mode %#x after SIGTERM' % after)
+
+
+def check_manual(path, screen):
+    with open(path, encoding='utf-8') as f:
+        lines = f.read().split('\n')
+    blocks = 0
+    for i, line in enumerate(lines):
+        if line.strip() != '<!-- editor: session -->':
+            continue
+        start = i + 1
+        while not lines[start].startswith('```'):
+            start += 1
+        end = start + 1
+        while not lines[end].startswith('```'):
+            end += 1
+        expect_lines(screen, lines[start + 1:end], '%s:%d' % (path, i + 1))
+        blocks += 1
+    if blocks == 0:
+        raise AssertionError('no editor screen in %s' % path)
+
+
 def check_log(binary, work):
     """The log of the terminal session is the log of the same lines piped:
     the lines as they were when Enter was pressed, nothing dropped ones."""
@@ -292,9 +346,10 @@ def check_log(binary, work):
     typed = ('(logging "piped.txt")\n(iplus 1 2 X)\n(iplus 1 2 X)\n'
              '(iplus 1 20 X)\n(string_length "abc" N)\n(consult "fam.pl")\n'
              '((iplus 1\n2 X))\n(string_length "a\nb" N)\n'
+             '(string_length "\xc3\xa9" N)\n(string_length "\xe9" N)\n'
              '((writes "Name: ") (read X))\nhello\n(parent tom X)\ny\n'
              '(nologging)\n')
-    subprocess.run([binary], input=typed.encode(), cwd=work,
+    subprocess.run([binary], input=typed.encode('latin-1'), cwd=work,
                    stdout=subprocess.DEVNULL, check=True)
     with open(os.path.join(work, 'piped.txt'), 'rb') as f:
         piped = f.read()
@@ -343,10 +398,13 @@ def main():
         for name, text in files.items():
             with open(os.path.join(work, name), 'w') as f:
                 f.write(text)
-        check_editing(binary, work, home)
+        screen = check_editing(binary, work, home)
+        if len(sys.argv) > 2:
+            check_manual(sys.argv[2], screen)
         check_log(binary, work)
         check_second_session(binary, work, home)
         check_interrupts(binary, work, home)
+        check_terminated(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):

@@ -17,6 +17,19 @@ import tempfile
 import time
 
 TIMEOUT = 10.0
+# The working directory of a session: the default sizes, an empty start-up
+# file and a small program.
+FILES = {
+    'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
+    'quarvel.ini': '',
+    'trace.pl': '((parent tom bob))\n((parent bob ann))\n',
+}
+
+
+def write_files(workdir, files=FILES):
+    for name, text in files.items():
+        with open(os.path.join(workdir, name), 'w') as f:
+            f.write(text)
 
 
 class Session:
@@ -94,14 +107,7 @@ def check_clock(s):
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as workdir:
-        files = {
-            'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
-            'quarvel.ini': '',
-            'trace.pl': '((parent tom bob))\n((parent bob ann))\n',
-        }
-        for name, text in files.items():
-            with open(os.path.join(workdir, name), 'w') as f:
-                f.write(text)
+        write_files(workdir)
         s = Session(binary, workdir)
         try:
             check_one_key(s)

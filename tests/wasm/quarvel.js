@@ -1,13 +1,16 @@
 // Runs the WebAssembly build under node the way the native interpreter runs:
 //   node tests/wasm/quarvel.js BUILD/quarvel.js [argument ...]
-// The interpreter sees the real working directory (mounted with NODEFS),
+// The interpreter sees the real files (mounted with NODEFS) from the real
+// working directory, but the runtime's own /dev, with /dev/full added; it
 // reads this process's standard input byte by byte, and its standard output
 // and error reach this process's own unchanged, byte for byte; the exit
-// status is the interpreter's. Standard input counts as a terminal when it
-// is one.
+// status is the interpreter's. When standard input is a terminal it counts
+// as one, and the terminal is switched to one-key mode (raw, Return read as
+// a line feed) while the interpreter waits for a key, as a native run does.
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const tty = require('tty');
 
 const [modulePath, ...args] = process.argv.slice(2);
 const createQuarvel = require(path.resolve(modulePath));
@@ -44,6 +47,19 @@ function output(fd) {
 }
 process.on('exit', flushAll);
 
+const terminal = tty.isatty(0);
+let terminalStream = null;
+let keyMode = false;
+function onInputMode(mode) {
+  if (!terminal || (mode === 1) === keyMode) return;
+  keyMode = mode === 1;
+  if (!terminalStream) terminalStream = new tty.ReadStream(0);
+  terminalStream.setRawMode(keyMode);
+}
+process.on('exit', () => {
+  if (keyMode) terminalStream.setRawMode(false);
+});
+
 const input = Buffer.alloc(4096);
 let inputLength = 0;
 let inputNext = 0;
@@ -69,7 +85,8 @@ function stdin() {
     if (inputLength === 0) inputEnded = true;
   }
   if (inputEnded) return null;
-  return input[inputNext++];
+  const byte = input[inputNext++];
+  return keyMode && byte === 13 ? 10 : byte;
 }
 
 createQuarvel({
@@ -79,11 +96,28 @@ createQuarvel({
   stdin,
   stdout: output(1),
   stderr: output(2),
-  terminal: Boolean(process.stdin.isTTY),
+  terminal,
+  onInputMode,
   preRun: [(module) => {
     const FS = module.FS;
+    const NODEFS = FS.filesystems.NODEFS;
+    // The runtime reads a link's target relative to the mount's root
+    // wherever it points; a link is read here as the path it names.
+    NODEFS.node_ops.readlink = (node) => {
+      const link = NODEFS.realPath(node);
+      try {
+        return '/host' + path.resolve(path.dirname(link), fs.readlinkSync(link));
+      } catch (e) {
+        throw new FS.ErrnoError(NODEFS.convertNodeCode(e));
+      }
+    };
+    // The host's device that refuses every write, for the tests of full
+    // disks; the runtime has its own /dev, without it.
+    FS.createDevice('/dev', 'full', () => 0, () => {
+      throw new Error('no space left on the device');
+    });
     FS.mkdir('/host');
-    FS.mount(FS.filesystems.NODEFS, {root: '/'}, '/host');
+    FS.mount(NODEFS, {root: '/'}, '/host');
     FS.chdir('/host' + process.cwd());
   }],
 });

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack, installs it with dpkg -i (this
+# changes the system: .ci/run calls it, the plain test command does not),
+# and checks the installed interpreter, manual page, documents and editor
+# files as a user of the package meets them. Removes the package again at
+# the end unless KEEP_PACKAGE is set.
+set -eu
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=build-package
+sudo_cmd=""
+[ "$(id -u)" != 0 ] && sudo_cmd=sudo
+
+echo "== building the package"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPR_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
+cmake --build "$build" -j "$(nproc 2> /dev/null || echo 2)" > /dev/null
+rm -f "$build"/quarvel_*.deb
+(cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
+deb=$(ls "$build"/quarvel_*.deb)
+echo "$deb"
+
+if command -v lintian > /dev/null; then
+  echo "== lintian"
+  status=0
+  lintian --fail-on error,warning "$deb" > "$build/lintian.log" 2>&1 || status=$?
+  grep -v 'root privileges' "$build/lintian.log" || true
+  [ "$status" = 0 ] || { echo "FAULT: lintian finds errors or warnings"; exit 1; }
+fi
+
+echo "== installing it"
+$sudo_cmd dpkg -i "$deb" > /dev/null
+
+failed=0
+fault() { echo "FAULT: $*"; failed=1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"; [ -n "${KEEP_PACKAGE:-}" ] || $sudo_cmd dpkg -P quarvel > /dev/null' EXIT
+doc=/usr/share/doc/quarvel
+
+[ "$(command -v quarvel)" = /usr/bin/quarvel ] || fault "quarvel is not /usr/bin/quarvel"
+for file in /usr/bin/quarvel $doc/manual.md $doc/behaviour.md $doc/copyright \
+    $doc/examples/family.pl $doc/examples/quarvel.inf \
+    /usr/share/vim/vimfiles/syntax/quarvel.vim \
+    /usr/share/vim/vimfiles/ftdetect/quarvel.vim \
+    /usr/share/emacs/site-lisp/quarvel/quarvel-mode.el \
+    /usr/share/emacs/site-lisp/quarvel/inf-quarvel.el \
+    /etc/emacs/site-start.d/50quarvel.el \
+    /usr/share/quarvel/textmate/quarvel.tmLanguage.json; do
+  dpkg -S "$file" > /dev/null 2>&1 || fault "the package does not install $file"
+done
+grep -q 'License: MIT' $doc/copyright || fault "the copyright file does not name the MIT licence"
+cmp -s <(sed -n 's/^ //; s/^\.$//; /^License: MIT/,$p' $doc/copyright | tail -n +2) LICENSE ||
+  fault "the copyright file does not hold LICENSE"
+
+# Every shared library the interpreter is linked with comes from a package
+# it depends on (what those libraries load is their packages' business).
+depends=$(dpkg-query -W -f '${Depends}' quarvel)
+echo "Depends: $depends"
+for name in $(readelf -d /usr/bin/quarvel | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+  lib=$(ldd /usr/bin/quarvel | awk -v name="$name" '$1 == name { print $3 }')
+  # dpkg knows a library by the path it was installed at, which on a
+  # merged /usr may be the path ldd shows or the one it links to.
+  owner=$( (dpkg -S "$lib" || dpkg -S "$(readlink -f "$lib")") 2> /dev/null |
+           head -n 1 | cut -d: -f1)
+  case ", $depends," in
+    *", $owner "*|*", $owner,"*) ;;
+    *) fault "quarvel is linked with $name ($lib, of ${owner:-no package}), which the package does not depend on" ;;
+  esac
+done
+
+echo "== running the installed quarvel on an installed example"
+cp -R $doc/examples "$scratch/examples"
+(cd "$scratch/examples" && quarvel family.pl < "$root/tests/golden/examples/family/stdin" \
+  > "$scratch/family.out" 2>&1) || fault "quarvel family.pl exited with status $?"
+diff "$root/tests/golden/examples/family/expected" "$scratch/family.out" ||
+  fault "the installed family.pl does not answer as its transcript says"
+
+echo "== the manual page"
+[ "$(man -w quarvel)" = /usr/share/man/man1/quarvel.1.gz ] || fault "man -w quarvel: $(man -w quarvel 2>&1)"
+MANWIDTH=200 man quarvel 2> /dev/null | col -b > "$scratch/man.txt"
+# The lines an empty folder shows before the banner and after it.
+mkdir "$scratch/empty"
+(cd "$scratch/empty" && quarvel < /dev/null > "$scratch/empty.out" 2>&1) || true
+first=$(sed -n 1p "$scratch/empty.out")
+last=$(sed -n 4p "$scratch/empty.out")
+[ "$first" = "quarvel.inf missing using default configuration" ] || fault "first line: $first"
+for line in "$first" "$last"; do
+  grep -qxF "       $line" "$scratch/man.txt" || fault "the manual page does not show the line: $line"
+done
+for text in "$doc/manual.md" "$doc/examples" --help --version; do
+  grep -qF -- "$text" "$scratch/man.txt" || fault "the manual page does not mention $text"
+done
+
+echo "== the editors find their files"
+if command -v vim > /dev/null; then
+  cp $doc/examples/family.pl "$scratch/"
+  vim -es -N -i NONE -u NONE -c 'filetype on' -c 'syntax on' \
+    -c "edit $scratch/family.pl" -c 'call cursor(6, 2)' \
+    -c "call writefile([&filetype, synIDattr(synID(6, 2, 1), 'name')], '$scratch/vim.out')" \
+    -c 'qall!' < /dev/null || true
+  [ "$(tr '\n' ' ' < "$scratch/vim.out" 2> /dev/null)" = "quarvel quarvelFunctor " ] ||
+    fault "Vim: $(cat "$scratch/vim.out" 2> /dev/null) at (parent in family.pl"
+fi
+if command -v emacs > /dev/null; then
+  mode=$(emacs --batch --eval "(progn (find-file \"$scratch/examples/family.pl\")
+           (princ major-mode))" 2> /dev/null)
+  [ "$mode" = quarvel-mode ] || fault "Emacs opens family.pl in ${mode:-no mode}"
+fi
+
+[ "$failed" = 0 ] && echo "package: every check passed"
+exit $failed
