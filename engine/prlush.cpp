@@ -282,7 +282,8 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
 }
 
 // cut_alternatives for the body of parent.
-static inline void cut_in_body(control_frame* parent, control_frame* query_base) {
+static inline void cut_in_body(control_frame* parent,
+                               control_frame* query_base) {
   while (LastBack && LastBack >= query_base && LastBack >= parent)
     LastBack = LastBack->previous_back;
 }
@@ -347,10 +348,10 @@ static int16_t PendingCode;
   } while (0)
 
 // LEAVE(code): returns code through the loop's one exit.
-#define LEAVE(code)   \
-  do {                \
-    result = (code);  \
-    goto leave;       \
+#define LEAVE(code)  \
+  do {               \
+    result = (code); \
+    goto leave;      \
   } while (0)
 
 // PORT(call): in the traced loop at trace level 1 or more, writes the
@@ -373,14 +374,14 @@ static int16_t PendingCode;
 // CHECK_SIGNAL(): one load and a branch while no signal is caught. Ctrl-C
 // at the terminal abandons the query as the tracer's abandon key does; any
 // other signal ends the session in take_interrupt.
-#define CHECK_SIGNAL()                \
-  if (PendingSignal) [[unlikely]] {   \
-    SYNC_REGISTERS();                 \
-    if (take_interrupt()) {           \
-      TraceLevel = 0;                 \
-      TraceVisible = 0;               \
-      LEAVE(LUSH_ABORT);              \
-    }                                 \
+#define CHECK_SIGNAL()              \
+  if (PendingSignal) [[unlikely]] { \
+    SYNC_REGISTERS();               \
+    if (take_interrupt()) {         \
+      TraceLevel = 0;               \
+      TraceVisible = 0;             \
+      LEAVE(LUSH_ABORT);            \
+    }                               \
   }
 
 // The loop comes in two copies: run_loop<true> visits the ports and shows
