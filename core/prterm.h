@@ -76,7 +76,7 @@ struct atom_entry {
   char* name;
   atom_entry* next;  // next entry of the same hash bucket
   union {
-    clause_record* clauses;  // user atom: first clause, or null
+    clause_record* clauses;   // user atom: first clause, or null
     builtin_routine routine;  // builtin atom
   } definition;
   bool listed;  // has an entry in PredicateList

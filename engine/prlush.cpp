@@ -282,7 +282,8 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
 }
 
 // cut_alternatives for the body of parent.
-static inline void cut_in_body(control_frame* parent, control_frame* query_base) {
+static inline void cut_in_body(control_frame* parent,
+                               control_frame* query_base) {
   while (LastBack && LastBack >= query_base && LastBack >= parent)
     LastBack = LastBack->previous_back;
 }
@@ -303,64 +304,6 @@ static void resume_frame(control_frame* f) {
   undo_trail(TrailMark);
 }
 
-// Writes the loop's own copies of the registers back to the globals. The
-// environment of the running body is always its frame's, so the loop keeps
-// no copy of CurrentEnv.
-#define SYNC_REGISTERS()             \
-  do {                               \
-    GoalList = goals;                \
-    ParentFrame = parent;            \
-    CurrentEnv = parent->env;        \
-    NewFrame = new_frame;            \
-    UnificationCount = unifications; \
-  } while (0)
-
-// Reports an overflow found by the loop itself, with the registers as the
-// listing of ancestors reads them.
-#define OVERFLOW(zone_name)    \
-  do {                         \
-    SYNC_REGISTERS();          \
-    stack_overflow(zone_name); \
-  } while (0)
-
-// Pushes the frame of the call just made, which becomes new_frame; that is
-// the newest frame already when its push overflows.
-#define PUSH_FRAME(type)                                            \
-  do {                                                              \
-    new_frame = reinterpret_cast<control_frame*>(ControlStack.top); \
-    if (!control_room(frame_size(type))) OVERFLOW("control stack"); \
-    push_frame(type, goals, parent, new_env, mark);                 \
-  } while (0)
-
-// Runs a port; jumps where its answer sends the loop.
-#define PORT(call)                \
-  if (TRACED && TraceLevel > 0) { \
-    SYNC_REGISTERS();             \
-    switch (call) {               \
-      case PORT_ABORT:            \
-        return LUSH_ABORT;        \
-      case PORT_BACKTRACK:        \
-        goto backtrack;           \
-      case PORT_REVERSE:          \
-        goto reverse_step;        \
-      default:                    \
-        break;                    \
-    }                             \
-  }
-
-// A signal caught since the last look costs one load and a branch. Ctrl-C
-// at the terminal abandons the query as the tracer's abandon key does;
-// any other signal ends the session in take_interrupt.
-#define CHECK_SIGNAL()                     \
-  if (PendingSignal) [[unlikely]] {        \
-    SYNC_REGISTERS();                      \
-    if (take_interrupt()) {                \
-      TraceLevel = 0;                      \
-      TraceVisible = 0;                    \
-      return LUSH_ABORT;                   \
-    }                                      \
-  }
-
 // How run_loop starts: the query init_query prepared, backtracking for the
 // next solution, or the end of a builtin's call (with PendingCode) when an
 // untraced loop has handed the rest of the query to a traced one.
@@ -373,24 +316,114 @@ enum loop_entry : int {
 constexpr int16_t LUSH_TRACING = 0;
 static int16_t PendingCode;
 
+// The loop's macros, each used in run_loop alone and undefined after it.
+//
+// SYNC_REGISTERS(): writes the loop's locals back to GoalList, ParentFrame,
+// CurrentEnv (always the running body's frame's), NewFrame and
+// UnificationCount.
+#define SYNC_REGISTERS()             \
+  do {                               \
+    GoalList = goals;                \
+    ParentFrame = parent;            \
+    CurrentEnv = parent->env;        \
+    NewFrame = new_frame;            \
+    UnificationCount = unifications; \
+  } while (0)
+
+// OVERFLOW(name): reports an overflow the loop found itself and ends the
+// program, with the registers written back for the listing of ancestors.
+#define OVERFLOW(zone_name)    \
+  do {                         \
+    SYNC_REGISTERS();          \
+    stack_overflow(zone_name); \
+  } while (0)
+
+// PUSH_FRAME(type): pushes the frame of the call just made, which becomes
+// new_frame (the newest frame already when its push overflows).
+#define PUSH_FRAME(type)                                            \
+  do {                                                              \
+    new_frame = reinterpret_cast<control_frame*>(ControlStack.top); \
+    if (!control_room(frame_size(type))) OVERFLOW("control stack"); \
+    push_frame(type, goals, parent, new_env, mark);                 \
+  } while (0)
+
+// LEAVE(code): returns code through the loop's one exit.
+#define LEAVE(code)  \
+  do {               \
+    result = (code); \
+    goto leave;      \
+  } while (0)
+
+// PORT(call): in the traced loop at trace level 1 or more, writes the
+// registers back, runs the port and goes where its answer sends the loop.
+#define PORT(call)                \
+  if (TRACED && TraceLevel > 0) { \
+    SYNC_REGISTERS();             \
+    switch (call) {               \
+      case PORT_ABORT:            \
+        LEAVE(LUSH_ABORT);        \
+      case PORT_BACKTRACK:        \
+        goto backtrack;           \
+      case PORT_REVERSE:          \
+        goto reverse_step;        \
+      default:                    \
+        break;                    \
+    }                             \
+  }
+
+// CHECK_SIGNAL(): one load and a branch while no signal is caught. Ctrl-C
+// at the terminal abandons the query as the tracer's abandon key does; any
+// other signal ends the session in take_interrupt.
+#define CHECK_SIGNAL()              \
+  if (PendingSignal) [[unlikely]] { \
+    SYNC_REGISTERS();               \
+    if (take_interrupt()) {         \
+      TraceLevel = 0;               \
+      TraceVisible = 0;             \
+      LEAVE(LUSH_ABORT);            \
+    }                               \
+  }
+
 // The loop comes in two copies: run_loop<true> visits the ports and shows
 // clause tries as the trace settings ask; run_loop<false> runs while the
-// trace is off and reverse mode unset, and tests neither. Only a builtin
-// can change them while it runs: after one does, it hands over to
+// trace is off and reverse mode unset, tests neither, and runs a few
+// builtins itself (inline_builtin). Only a builtin can change the trace
+// settings while it runs: after one does, the untraced loop hands over to
 // run_loop<true>.
 //
 // The loop keeps its registers in locals, which stay in machine registers.
 // GoalList, ParentFrame, CurrentEnv, NewFrame and UnificationCount are
 // written back only where something else reads them: before a builtin
-// runs, before a port (the traced loop also at every call), before an
-// overflow found by the loop is reported, and when the loop returns. The
-// builtins, the ports and the overflow report read them, and none of them
-// changes them. The clause being tried or just entered, the new
+// routine runs, before a port (the traced loop also at every call), before
+// an overflow found by the loop is reported, and at the one exit, leave.
+// The builtins, the ports and the overflow report read them, and none of
+// them changes them. The clause being tried or just entered, the new
 // environment and the trail mark live in locals alone: CurrentClause,
 // NewEnv and TrailMark give them their values for the start of a query.
+//
+// The steps, by label:
+//   succeeded     a call has succeeded: run the body of the clause entered
+//   fact_done     a fact or a builtin has succeeded: the Exit port
+//   body_done     a clause body is finished: the ...exit port
+//   next_goal     the next goal of the running body, or its end
+//   call          a goal is called: its predicate found; builtins go to
+//                 inline_builtin or call_builtin, user predicates on to
+//   try_clause    one clause tried: head unification, then its frame
+//   inline_builtin  iplus, iminus, imult, iless, ileq, cut and fail run
+//                 here (untraced loop only), other cases by the routine
+//   call_builtin  a builtin routine runs, then
+//   builtin_done  its result: succeed, fail, quit, error or abandon
+//   backtrack     back to the newest choice frame: the next clause, or the
+//                 redo of a builtin with more answers (resume)
+//   reverse_step  the tracer's P command: the current clause's call again
+//   leave         the one exit: registers written back, stacks emptied
+//                 when the query is abandoned
+// A caught signal is looked for at call and at backtrack (CHECK_SIGNAL).
 template <bool TRACED>
 static int16_t run_loop(int entry) {
   int16_t code;
+  int16_t result;
+  bool abandon = false;  // the stacks are emptied at leave
   control_frame* f;
   NODEPTR goals = GoalList;
   control_frame* parent = ParentFrame;
@@ -408,34 +441,29 @@ static int16_t run_loop(int entry) {
   }
   if (entry != START_QUERY) goto backtrack;
 
-succeeded:  // A: a call has succeeded, or the query starts
+succeeded:
   if (!is_nil(clause->body)) {
-    // A2: run the body of the clause just entered
     goals = clause->body;
     parent = new_frame;
     goto call;
   }
-  // A1: a fact or a builtin has succeeded
   goals = new_frame->goal_list;
-fact_done:  // A1 with goals already the cell of the goal
+fact_done:  // goals is the cell of the goal that succeeded
   PORT(port_exit());
   goals = rest_of_goals(goals);
   goto next_goal;
 
-body_done:  // R1: the body of ParentFrame is finished
+body_done:
   goals = parent->goal_list;
   parent = parent->parent;
   PORT(port_exit_body());
   goals = rest_of_goals(goals);
 
-next_goal:  // R2
+next_goal:
   if (parent != query_base && is_nil(goals)) goto body_done;
-  if (is_nil(goals)) {
-    SYNC_REGISTERS();
-    return LUSH_SUCCESS;
-  }
+  if (is_nil(goals)) LEAVE(LUSH_SUCCESS);
 
-call:  // C1
+call:
   CHECK_SIGNAL();
   if (TRACED) SYNC_REGISTERS();
   if (goals->type != PAIR) {
@@ -455,7 +483,6 @@ call:  // C1
     ND_builtin_next_nodeptr = nullptr;
     goto call_builtin;
   }
-  // C2
   clause = goal.predicate->definition.clauses;
   if (TRACED && !clause && TraceLevel > 0) print_undefined(goal.predicate);
   walked = walk_goal_args(goal.args, goal.env);
@@ -463,19 +490,11 @@ call:  // C1
     clause = pass_constant_clauses(clause, goal.predicate->list_skip);
   goto try_clause;
 
-resume:  // C3, with CurrentPredicate, GoalArgs and GoalEnv restored
+resume:  // after backtrack: CurrentPredicate, GoalArgs and GoalEnv restored
   goal = {CurrentPredicate, GoalArgs, GoalEnv};
-  if (is_builtin_atom(goal.predicate)) {
-  call_builtin:
-    SYNC_REGISTERS();
-    note_goal(goal);
-    new_env = subst_top();
-    mark = trail_top();
-    code = goal.predicate->definition.routine();
-    goto builtin_done;
-  }
+  if (is_builtin_atom(goal.predicate)) goto call_builtin;
 
-try_clause:  // T1
+try_clause:
   if (!clause || !clause_alive(clause)) goto backtrack;
   if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
   // A skipped try overflows where the environment push would have.
@@ -494,7 +513,7 @@ try_clause:  // T1
     clause = clause->next;
     goto try_clause;
   }
-  ++unifications;  // T5
+  ++unifications;
   if (!clause->next && (!TRACED || !ReverseTraceMode)) {
     PUSH_FRAME(DETERMINISTIC);
   } else {
@@ -503,7 +522,7 @@ try_clause:  // T1
   }
   goto succeeded;
 
-inline_builtin:  // I: a builtin the untraced loop runs itself
+inline_builtin:
   switch (uint8_t op = goal.predicate->inline_op) {
     case OP_FAIL:
       goto backtrack;
@@ -528,13 +547,19 @@ inline_builtin:  // I: a builtin the untraced loop runs itself
       }
   }
 
-builtin_done:  // D
+call_builtin:  // ND_builtin_next_nodeptr set: null for a first call
+  SYNC_REGISTERS();
+  note_goal(goal);
+  new_env = subst_top();
+  mark = trail_top();
+  code = goal.predicate->definition.routine();
+
+builtin_done:
   if (!TRACED && (TraceLevel > 0 || ReverseTraceMode)) {
     PendingCode = code;
     NewEnv = new_env;
     TrailMark = mark;
-    SYNC_REGISTERS();
-    return LUSH_TRACING;
+    LEAVE(LUSH_TRACING);
   }
   switch (code) {
     case BUILTIN_FAIL:
@@ -546,53 +571,49 @@ builtin_done:  // D
       PUSH_FRAME(DETERMINISTIC);
       goto fact_done;
     case BUILTIN_QUIT:
-      SYNC_REGISTERS();
-      return LUSH_QUIT;
+      LEAVE(LUSH_QUIT);
     case BUILTIN_ERROR:
       print_ancestors(NewFrame);
-      reset_stacks();
-      return LUSH_ABORT;
+      abandon = true;
+      LEAVE(LUSH_ABORT);
     case BUILTIN_ND_SUCCESS:
       clause = NilClause;
       PUSH_FRAME(ND_BUILTIN);
       new_frame->alternative.next_nodeptr = ND_builtin_next_nodeptr;
       goto succeeded;
     default:  // BUILTIN_ABORT
-      SYNC_REGISTERS();
-      reset_stacks();
-      return LUSH_ABORT;
+      abandon = true;
+      LEAVE(LUSH_ABORT);
   }
 
-backtrack:  // B1
+backtrack:
   CHECK_SIGNAL();
   if (TRACED && TraceLevel > 0) port_fail();
-  if (!LastBack) {
-    SYNC_REGISTERS();
-    return LUSH_FAIL;
-  }
+  if (!LastBack) LEAVE(LUSH_FAIL);
   f = LastBack;
   resume_frame(f);
   goals = GoalList;
   parent = ParentFrame;
   if (!CurrentPredicate) goto stale_goal;
-  if (f->frame_type == ND_CLAUSE) {  // B4
+  if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause->next;
     ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
     walked = walk_goal_args(GoalArgs, GoalEnv);
   } else {
+    // The redo of a builtin with more answers: its routine is called again
+    // with the state node it left (and may give back the space above it).
     PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
     ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   }
-  LastBack = f->previous_back;  // B5
+  LastBack = f->previous_back;
   PORT(port_redo());
   goto resume;
 
 stale_goal:  // the frame's goal was in a dropped temporary clause
-  SYNC_REGISTERS();
-  reset_stacks();
-  return LUSH_ABORT;
+  abandon = true;
+  LEAVE(LUSH_ABORT);
 
-reverse_step:  // V1
+reverse_step:
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
   resume_frame(f);
@@ -607,7 +628,16 @@ reverse_step:  // V1
   LastBack = f->previous_back;
   PORT(port_again());
   goto resume;
+
+leave:
+  SYNC_REGISTERS();
+  if (abandon) reset_stacks();
+  return result;
 }
+#undef SYNC_REGISTERS
+#undef OVERFLOW
+#undef PUSH_FRAME
+#undef LEAVE
 #undef PORT
 #undef CHECK_SIGNAL
 

@@ -248,6 +248,23 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   return result;
 }
 
+// A head's variable met again (its cell is bound), against the goal's
+// molecule: bound to an atom or an integer, it is compared with the goal's
+// side at once, as unify_terms compares two constants; anything else goes
+// to unify_terms. Kept out of line, so that the head walk around it stays
+// as small as it was; the trail top is handed over as for unify_terms.
+[[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
+                                  subst_cell* xe) {
+  const node* own = var_cell(a, fresh)->bound;
+  uint16_t type = own->type;
+  if ((type == ATOM || type == INT) && !walk(x, xe)) {
+    if (x->type != type) return 0;
+    return type == ATOM ? own->value.atom == x->value.atom
+                        : own->value.integer == x->value.integer;
+  }
+  return unify_terms<true>(a, fresh, x, xe);
+}
+
 // A skeleton leaf: a variable's first occurrence or an atom or integer;
 // anything else goes to unify_terms.
 inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
@@ -255,7 +272,12 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   switch (a->type) {
     case VAR: {
       subst_cell* cell = var_cell(a, fresh);
-      if (cell->bound) break;
+      if (cell->bound) {
+        Trail.top = reinterpret_cast<char*>(t.top);
+        int result = unify_again(a, fresh, x, xe);
+        t.top = reinterpret_cast<subst_cell**>(Trail.top);
+        return result;
+      }
       walk(x, xe);
       return bind_head(t, cell, x, xe);
     }
