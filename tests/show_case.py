@@ -23,15 +23,14 @@ import select
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, 'examples'))
-from screen import read_count, waiting_for_input  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, 'pty'))
+from ptyharness import (case_input, copy_case, read_count,  # noqa: E402
+                        waiting_for_input)
 
 TIMEOUT = 20.0
-CASE_ONLY = {'expected', 'status', 'stderr', 'stdin', 'args', 'after'}
 
 
 def case_folder(name):
@@ -39,17 +38,6 @@ def case_folder(name):
         if os.path.isfile(os.path.join(folder, 'stdin')):
             return folder
     sys.exit('show_case.py: no case folder %s (with a stdin)' % name)
-
-
-def scratch_copy(case_dir):
-    work = tempfile.mkdtemp()
-    for name in os.listdir(case_dir):
-        if name in CASE_ONLY:
-            continue
-        src = os.path.join(case_dir, name)
-        (shutil.copytree if os.path.isdir(src) else shutil.copy)(
-            src, os.path.join(work, name))
-    return work
 
 
 def drain(pipe, pieces):
@@ -129,13 +117,8 @@ def main():
     options = parser.parse_args()
     case_dir = case_folder(options.case)
     binary = os.path.abspath(options.b)
-    args = []
-    if os.path.exists(os.path.join(case_dir, 'args')):
-        with open(os.path.join(case_dir, 'args')) as f:
-            args = f.read().splitlines()
-    with open(os.path.join(case_dir, 'stdin'), 'rb') as f:
-        typed = f.read()
-    work = scratch_copy(case_dir)
+    args, typed = case_input(case_dir)
+    work = copy_case(case_dir)
     try:
         pieces, status = converse(binary, args, work, typed)
     finally:

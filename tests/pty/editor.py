@@ -14,196 +14,23 @@ of the first session, line for line.
 Usage: editor.py <interpreter binary> [<manual.md>]
 """
 import os
-import pty
 import re
-import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
-import fcntl
 
-TIMEOUT = 10.0
+from ptyharness import FILES, Session, expect_lines, write_files
+
 UP, LEFT = '\x1b[A', '\x1b[D'
 CTRL_C, CTRL_D = '\x03', '\x04'
-WIDTH = 80
 
 
-class Screen:
-    """The lines of a terminal WIDTH columns wide that never scrolls away,
-    fed the bytes the program wrote."""
-
-    def __init__(self):
-        self.lines = [[]]
-        self.row = self.col = 0
-        self.inserting = False
-
-    def _line(self):
-        while len(self.lines) <= self.row:
-            self.lines.append([])
-        line = self.lines[self.row]
-        while len(line) < self.col:
-            line.append(' ')
-        return line
-
-    def _put(self, ch):
-        if self.col >= WIDTH:  # the terminal wraps before the next character
-            self.row += 1
-            self.col = 0
-        line = self._line()
-        if self.inserting:
-            line.insert(self.col, ch)
-            del line[WIDTH:]
-        elif self.col < len(line):
-            line[self.col] = ch
-        else:
-            line.append(ch)
-        self.col += 1
-
-    def _csi(self, private, params, final):
-        n = int(params.split(';')[0]) if params.split(';')[0] else None
-        count = n or 1
-        line = self._line()
-        if private:
-            return  # modes such as bracketed paste
-        if final == 'G':
-            self.col = count - 1
-        elif final == 'C':
-            self.col += count
-        elif final == 'D':
-            self.col = max(0, self.col - count)
-        elif final == 'A':
-            self.row = max(0, self.row - count)
-        elif final == 'B':
-            self.row += count
-        elif final == 'K':
-            del line[self.col:]
-        elif final == 'J':
-            del line[self.col:]
-            del self.lines[self.row + 1:]
-        elif final == 'P':
-            del line[self.col:self.col + count]
-        elif final == '@':
-            line[self.col:self.col] = [' '] * count
-            del line[WIDTH:]
-        elif final in 'hl' and params == '4':
-            self.inserting = final == 'h'
-        elif final == 'H':
-            self.row = max(0, len(self.lines) - 24) + (count - 1)
-            self.col = 0
-        # Other codes (colours, the bell) change nothing that is checked.
-
-    def feed(self, data):
-        text = data.decode('latin-1')
-        i = 0
-        while i < len(text):
-            ch = text[i]
-            if ch == '\x1b':
-                m = re.compile(r'\x1b\[(\??)([0-9;]*)([@-~])').match(text, i)
-                if m:
-                    self._csi(m.group(1), m.group(2), m.group(3))
-                    i = m.end()
-                    continue
-                i += 2  # a two-character escape
-                continue
-            if ch == '\r':
-                self.col = 0
-            elif ch == '\n':
-                self.row += 1
-            elif ch == '\b':
-                self.col = max(0, self.col - 1)
-            elif ch >= ' ':
-                self._put(ch)
-            i += 1
-
-    def text(self):
-        return [''.join(line).rstrip() for line in self.lines]
-
-
-class Session:
-    def __init__(self, binary, workdir, home):
-        env = {k: v for k, v in os.environ.items() if k != 'HOME'}
-        env['TERM'] = 'xterm'
-        env['LANG'] = 'C.UTF-8'  # a UTF-8 terminal
-        env.pop('LC_ALL', None)
-        env.pop('LC_CTYPE', None)
-        if home is not None:
-            env['HOME'] = home
-        # The child has the terminal as its controlling terminal, so that
-        # Ctrl-C typed there raises SIGINT as on a real one.
-        pid, master = pty.fork()
-        if pid == 0:
-            os.chdir(workdir)
-            os.execve(binary, [binary], env)
-        fcntl.ioctl(master, termios.TIOCSWINSZ,
-                    struct.pack('HHHH', 24, WIDTH, 0, 0))
-        self.pid, self.master = pid, master
-        self.raw = b''
-        self.status = None
-
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            chunk = os.read(self.master, 4096)
-        except OSError:
-            chunk = b''
-        if not chunk:
-            raise EOFError
-        self.raw += chunk
-        return True
-
-    def settle(self, quiet=0.3):
-        """Reads until the program has written nothing for `quiet` s."""
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            try:
-                if not self._read(quiet):
-                    return
-            except EOFError:
-                return
-        raise AssertionError('output never settled: %r' % self.raw[-300:])
-
-    def type(self, *keys):
-        for k in keys:
-            os.write(self.master, k.encode('latin-1'))
-            self.settle()
-
-    def finish(self, keep_open=False):
-        """Waits for the end of the program; its exit status."""
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            try:
-                self._read(0.1)
-            except EOFError:
-                pass
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                if not keep_open:
-                    os.close(self.master)
-                return os.waitstatus_to_exitcode(status)
-        os.kill(self.pid, 9)
-        os.waitpid(self.pid, 0)
-        raise AssertionError('no end; output: %r' % self.raw[-300:])
-
-    def screen(self):
-        s = Screen()
-        s.feed(self.raw)
-        return s.text()
-
-
-def expect_lines(screen, wanted, what):
-    """`wanted` appears in `screen` as consecutive lines."""
-    n = len(wanted)
-    for k in range(len(screen) - n + 1):
-        if screen[k:k + n] == wanted:
-            return
-    raise AssertionError('%s: lines %r not on the screen:\n%s'
-                         % (what, wanted, '\n'.join(screen)))
+def session(binary, workdir, home):
+    """The interpreter at a UTF-8 xterm, its controlling terminal."""
+    return Session([binary], workdir, 'xterm', home)
 
 
 def history_entries(home):
@@ -221,7 +48,7 @@ PROGRAM = '((parent tom bob))\n((parent tom liz))\n'
 
 
 def check_editing(binary, work, home):
-    s = Session(binary, work, home)
+    s = session(binary, work, home)
     s.settle()
     s.type('(logging "log.txt")\n')
     s.type('(iplus 1 2 X)\n')
@@ -279,7 +106,7 @@ def check_interrupts(binary, work, home):
     """Ctrl-C at More ? read through the editor abandons the query, and so
     does Ctrl-C while a query runs; the file it wrote is complete and the
     editor reads the next query."""
-    s = Session(binary, work, home)
+    s = session(binary, work, home)
     s.settle()
     s.type('(consult "fam.pl")\n', '(parent tom X)\n', CTRL_C)
     s.type('((tell "t.txt") (display (line)) nl (repeat) fail)\n')
@@ -302,7 +129,7 @@ def check_terminated(binary, work, home):
     """SIGTERM while a line is being edited ends the session with 128+15
     and leaves the terminal in the mode it had at the start, lines and echo
     (the editor's own mode, without them, is undone)."""
-    s = Session(binary, work, home)
+    s = session(binary, work, home)
     s.settle()
     s.type('(iplus 1')
     editing = termios.tcgetattr(s.master)[3]
@@ -311,7 +138,7 @@ def check_terminated(binary, work, home):
     os.kill(s.pid, signal.SIGTERM)
     status = s.finish(keep_open=True)
     after = termios.tcgetattr(s.master)[3]
-    os.close(s.master)
+    s.close()
     if status != 128 + signal.SIGTERM:
         raise AssertionError('status %d after SIGTERM' % status)
     mask = termios.ECHO | termios.ICANON | termios.ISIG
@@ -360,7 +187,7 @@ def check_log(binary, work):
 
 def check_second_session(binary, work, home):
     """The history of the first session is there in the next."""
-    s = Session(binary, work, home)
+    s = session(binary, work, home)
     s.settle()
     s.type(UP, UP, UP, '\n', 'again\n', '(quit)\n')
     if s.finish() != 0:
@@ -372,7 +199,7 @@ def check_second_session(binary, work, home):
 def check_no_history_file(binary, work, home):
     """Without HOME, or with a HOME that cannot be written, a session
     works and leaves no history file."""
-    s = Session(binary, work, home)
+    s = session(binary, work, home)
     s.settle()
     s.type('(iplus 2 2 X)\n', UP, '\n', '(quit)\n')
     if s.finish() != 0:
@@ -390,14 +217,7 @@ def main():
         home = os.path.join(top, 'home')
         os.mkdir(work)
         os.mkdir(home)
-        files = {
-            'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
-            'quarvel.ini': '',
-            'fam.pl': PROGRAM,
-        }
-        for name, text in files.items():
-            with open(os.path.join(work, name), 'w') as f:
-                f.write(text)
+        write_files(work, {**FILES, 'fam.pl': PROGRAM})
         screen = check_editing(binary, work, home)
         if len(sys.argv) > 2:
             check_manual(sys.argv[2], screen)

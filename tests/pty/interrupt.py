@@ -6,46 +6,41 @@ Ctrl-C abandons the running query, the More ? question and the tracer's key
 alike: every open file is written out and the prompt comes back, the
 session going on. Ctrl-D at a tracer key acts as the end of input does
 there: tracing stops and the query is abandoned. SIGTERM at a tracer key
-gives the terminal back its line mode.
+gives the terminal back its line mode. All of it at a terminal without the
+line editor (TERM=dumb) and, where the build has the editor, at one with it
+(TERM=xterm), where the editor reads the lines and the More ? answer.
 
 Usage: interrupt.py <interpreter binary>
 """
-import fcntl
 import os
 import re
-import subprocess
-import sys
-import tempfile
 import termios
 import time
 
-from terminal import TIMEOUT, Session, write_files
+from ptyharness import TIMEOUT
+from terminal import at_each_terminal, quit_session, start
 
 LINES = 2000
 WRITTEN = ''.join('(line %d)\n' % i for i in range(LINES + 1))
-
-
-class ControllingSession(Session):
-    def __init__(self, binary, workdir):
-        master, slave = os.openpty()
-        self.master = master
-        self.seen = b''
-
-        def take_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        # A new session, whose controlling terminal the pty becomes.
-        self.proc = subprocess.Popen(
-            [binary, 'trace.pl'], cwd=workdir, stdin=slave, stdout=slave,
-            stderr=slave, start_new_session=True, close_fds=True,
-            preexec_fn=take_terminal)
-        os.close(slave)
+CTRL_C = '\x03'
 
 
 def answers(s):
     """The session answers a query (its prompt has been seen)."""
     s.send('(display alive)\n')
     s.expect(re.escape('alive'), timeout=TIMEOUT)
-    s.expect(r'\?-')
+    s.prompt()
+
+
+def interrupt(s, what, *not_after):
+    """Ctrl-C brings the prompt back, with none of `not_after` shown before
+    it, and the session goes on."""
+    time.sleep(0.2)
+    s.send(CTRL_C)
+    before = s.prompt()
+    if any(text in before for text in not_after):
+        raise AssertionError('Ctrl-C %s: %r' % (what, before))
+    answers(s)
 
 
 def check_running_query(s, workdir):
@@ -58,9 +53,7 @@ def check_running_query(s, workdir):
     with open(path) as f:
         if f.read() == WRITTEN:
             raise AssertionError('c.txt complete before Ctrl-C: no proof')
-    s.send('\x03')
-    s.expect(r'\?-')
-    answers(s)
+    interrupt(s, 'in a running query')
     with open(path) as f:
         if f.read() != WRITTEN:
             raise AssertionError('c.txt not complete after Ctrl-C')
@@ -72,23 +65,13 @@ def check_prompt(s):
     s.send('(display (one\n')
     time.sleep(0.2)
     s.send('two /* a comment\n')
-    time.sleep(0.2)
-    s.send('\x03')
-    before, _ = s.expect(r'\?-')
-    if b'Fatal' in before or b'Parse error' in before:
-        raise AssertionError('Ctrl-C at the prompt: %r' % before)
-    answers(s)
+    interrupt(s, 'at the prompt', b'Fatal', b'Parse error')
 
 
 def check_more(s):
     s.send('(gennum X 5)\n')
     s.expect(re.escape('X = 0\r\nMore ?'))
-    time.sleep(0.2)
-    s.send('\x03')
-    before, _ = s.expect(r'\?-')
-    if b'X = 1' in before or b'yes' in before:
-        raise AssertionError('More ? went on after Ctrl-C: %r' % before)
-    answers(s)
+    interrupt(s, 'at More ?', b'X = 1', b'yes')
 
 
 def check_tracer_key(s, key):
@@ -96,7 +79,7 @@ def check_tracer_key(s, key):
     s.expect(re.escape(' Exit (trace)'))
     time.sleep(0.5)  # the tracer has switched to one-key reading
     s.send(key)
-    before, _ = s.expect(r'\?-')
+    before = s.prompt()
     if b'X = bob' in before or b'Call' in before:
         raise AssertionError('the query went on after %r: %r' % (key, before))
     # Tracing is off again, and the terminal reads lines with echo.
@@ -105,15 +88,14 @@ def check_tracer_key(s, key):
     if b'Call' in before:
         raise AssertionError('still tracing after %r: %r' % (key, before))
     s.send('n\n')
-    s.expect(r'\?-')
+    s.prompt()
 
 
-def check_terminated_at_key(binary, workdir):
+def check_terminated_at_key(binary, workdir, term):
     """SIGTERM while the tracer reads a key: files written out, the
     terminal's line mode and echo back, status 143."""
-    s = ControllingSession(binary, workdir)
+    s = start(binary, workdir, term)
     try:
-        s.expect(r'\?-')
         s.send('((tell "k.txt") (display kept) (tell "user") (trace) '
                '(parent tom X))\n')
         s.expect(re.escape(' Exit (trace)'))
@@ -132,28 +114,19 @@ def check_terminated_at_key(binary, workdir):
         s.close()
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as workdir:
-        write_files(workdir)
-        s = ControllingSession(binary, workdir)
-        try:
-            s.expect(r'\?-')
-            check_running_query(s, workdir)
-            check_prompt(s)
-            check_more(s)
-            check_tracer_key(s, '\x03')
-            check_tracer_key(s, '\x04')
-            s.send('(quit)\n')
-            s.expect(re.escape('Bye ...'))
-            status = s.proc.wait(timeout=TIMEOUT)
-            if status != 0:
-                raise AssertionError('exit status %d' % status)
-        finally:
-            s.close()
-        check_terminated_at_key(binary, workdir)
-    print('interrupts at the terminal ok')
+def check_session(binary, workdir, term):
+    s = start(binary, workdir, term)
+    try:
+        check_running_query(s, workdir)
+        check_prompt(s)
+        check_more(s)
+        check_tracer_key(s, CTRL_C)
+        check_tracer_key(s, '\x04')
+        quit_session(s)
+    finally:
+        s.close()
+    check_terminated_at_key(binary, workdir, term)
 
 
 if __name__ == '__main__':
-    main()
+    at_each_terminal(check_session, 'interrupts at the terminal')
