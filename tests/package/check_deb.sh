@@ -13,7 +13,7 @@ sudo_cmd=""
 
 echo "== building the package"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPR_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr > /dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr -DPR_LIBEDIT_STATIC=OFF > /dev/null
 cmake --build "$build" -j "$(nproc 2> /dev/null || echo 2)" > /dev/null
 rm -f "$build"/quarvel_*.deb
 (cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
@@ -57,7 +57,9 @@ cmp -s <(sed -n 's/^ //; s/^\.$//; /^License: MIT/,$p' $doc/copyright | tail -n 
 depends=$(dpkg-query -W -f '${Depends}' quarvel)
 echo "Depends: $depends"
 for name in $(readelf -d /usr/bin/quarvel | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-  lib=$(ldd /usr/bin/quarvel | awk -v name="$name" '$1 == name { print $3 }')
+  # ldd names the dynamic loader by its path alone.
+  lib=$(ldd /usr/bin/quarvel | awk -v name="$name" '
+    $1 == name { print $3 } $1 ~ "/" name "$" { print $1 }')
   # dpkg knows a library by the path it was installed at, which on a
   # merged /usr may be the path ldd shows or the one it links to.
   owner=$( (dpkg -S "$lib" || dpkg -S "$(readlink -f "$lib")") 2> /dev/null |
