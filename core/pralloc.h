@@ -201,18 +201,10 @@ inline bool clause_alive(const clause_record* c) {
          reinterpret_cast<const temp_clause*>(c)->generation == TempGeneration;
 }
 
-// Counts, for the resolution loop, the permanent clauses opening the
-// atom's chain whose first argument is a constant, which a goal whose first
-// argument is a list cell cannot match. They count only when a clause
-// follows them whose environment is at least as large as each of theirs:
-// passing over them then changes nothing that can be seen, since that
-// clause's try overflows wherever one of theirs would have. Called at
-// every change of a chain.
-void index_clauses(atom_entry* atom);
-
-// Unlinks every temporary clause from every user predicate and empties the
-// temp zone.
-void remove_temp_clauses();
+// Empties the temp zone and advances TempGeneration, so that every
+// temporary clause made before is dead. The caller unlinks them first
+// (remove_temp_clauses, database/prcopy.h).
+void empty_temp_zone();
 
 // Creates NilAtom, NilNode, NilClause and AnswerVarNode.
 void init_records();

@@ -5,6 +5,7 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "database/prcopy.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "printer/prprint.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "core/prbind.h"
 #include "core/pratom.h"
 #include "database/prconsult.h"
-#include "engine/prunify.h"
 #include "host/prconsole.h"
 
 subst_cell* CopyVarMap[MAX_CLAUSE_VARS];
@@ -262,4 +262,40 @@ bool remove_clause_from(atom_entry* atom, clause_record* c) {
   *link = c->next;
   index_clauses(atom);
   return true;
+}
+
+void index_clauses(atom_entry* atom) {
+  atom->list_skip = 0;
+  if (is_builtin_atom(atom)) return;
+  uint16_t largest = 0;
+  uint8_t count = 0;
+  for (const clause_record* c = atom->definition.clauses; c; c = c->next) {
+    bool constant = first_is_constant(c->first_type);
+    if (!constant || c->is_temp || count == UINT8_MAX) {
+      if (c->env_size >= largest) atom->list_skip = count;
+      return;
+    }
+    if (c->env_size > largest) largest = c->env_size;
+    ++count;
+  }
+}
+
+// Drops the temporary clauses of one chain, keeping the others in order.
+static void unlink_temp_clauses(atom_entry* atom) {
+  clause_record* c = atom->definition.clauses;
+  while (c && (c->is_temp & 1)) c = c->next;
+  atom->definition.clauses = c;
+  while (c) {
+    clause_record* after = c->next;
+    while (after && (after->is_temp & 1)) after = after->next;
+    c->next = after;
+    c = after;
+  }
+  index_clauses(atom);
+}
+
+void remove_temp_clauses() {
+  for (predicate_entry* p = PredicateList; p; p = p->next)
+    if (!is_builtin_atom(p->atom)) unlink_temp_clauses(p->atom);
+  empty_temp_zone();
 }

@@ -8,6 +8,7 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "database/prconsult.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
@@ -257,6 +258,83 @@ TEST(Copy, ClauseReferencesAndBadShapesAreRefused) {
     EXPECT_EQ(clause_from_term(HEAP_ZONE, term, env, &predicate), nullptr)
         << k.term;
   }
+}
+
+// p gets the clauses of the text, permanent or temporary by the mark.
+void add_clauses(atom_entry* p, const char* marks) {
+  for (const char* m = marks; *m; ++m) {
+    int kind = *m == 't' ? TEMP_ZONE : HEAP_ZONE;
+    atom_entry* predicate = nullptr;
+    NODEPTR head = alloc_node(kind);
+    head->type = PAIR;
+    head->value.list = alloc_pair(kind);
+    head->value.list->head = {ATOM, {.atom = p}};
+    head->value.list->tail = *NilNode;
+    clause_record* c = make_clause(head, NilNode, 0, kind, &predicate);
+    ASSERT_EQ(predicate, p);
+    add_clause_last(c, p);
+  }
+}
+
+std::string kinds_of(const atom_entry* p) {
+  std::string kinds;
+  for (const clause_record* c = p->definition.clauses; c; c = c->next)
+    kinds += c->is_temp ? 't' : 'p';
+  return kinds;
+}
+
+TEST(Copy, RemovingTempClausesKeepsThePermanentOnesInOrder) {
+  atom_entry* mixed = intern_atom("mixed_chain");
+  atom_entry* all_temp = intern_atom("all_temp_chain");
+  add_clauses(mixed, "pttpt");
+  add_clauses(all_temp, "tt");
+  ASSERT_EQ(kinds_of(mixed), "pttpt");
+  remove_temp_clauses();
+  EXPECT_EQ(kinds_of(mixed), "pp");
+  EXPECT_EQ(all_temp->definition.clauses, nullptr);
+  EXPECT_EQ(space_now().free[TEMP], 32000);
+  int listed = 0;
+  for (predicate_entry* e = PredicateList; e; e = e->next)
+    listed += e->atom == all_temp;
+  EXPECT_EQ(listed, 1);
+}
+
+// The clauses a goal with a list as first argument passes over untried
+// follow every change of the chain: only permanent clauses with a constant
+// first argument count, and only before a clause whose environment is as
+// large as each of theirs.
+TEST(Copy, ListSkipFollowsEveryChangeOfTheChain) {
+  empty_stacks keep;
+  atom_entry* p = intern_atom("skip_chain");
+  auto add = [](bool first, int kind, const char* text) {
+    instance t = read_instance(text);
+    return first ? assert_first(kind, t.list, t.env)
+                 : assert_last(kind, t.list, t.env);
+  };
+  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
+  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
+  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
+  EXPECT_EQ(p->list_skip, 1);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
+  EXPECT_EQ(p->list_skip, 2);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
+  EXPECT_EQ(p->list_skip, 0);
+  clause_record* var_first = p->definition.clauses;
+  ASSERT_TRUE(remove_clause_from(p, var_first));
+  EXPECT_EQ(p->list_skip, 2);
+  // A constant clause with a larger environment than the list clause's.
+  instance t = read_instance("(skip_chain b A B C D E)");
+  clause_record* wide = clause_from_term(HEAP_ZONE, t.list, t.env, &p);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_TRUE(insert_clause_at(wide, p, 2));
+  EXPECT_EQ(p->list_skip, 0);
+  ASSERT_TRUE(remove_clause_from(p, wide));
+  EXPECT_EQ(p->list_skip, 2);
+  // A temporary constant clause stops the count until it is dropped.
+  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
+  EXPECT_EQ(p->list_skip, 0);
+  remove_temp_clauses();
+  EXPECT_EQ(p->list_skip, 2);
 }
 
 }  // namespace

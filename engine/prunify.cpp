@@ -9,8 +9,6 @@
 #include "host/prerror.h"
 #include "reader/prparse.h"
 
-NODEPTR DerefNode;
-subst_cell* DerefEnv;
 
 constexpr int UNIFICATION_TYPE_LINE = 176;
 

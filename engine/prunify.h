@@ -1,86 +1,13 @@
-// prunify: dereferencing, binding, unification and the trail. A term is
-// always read as a molecule, a node with the environment of its variables.
+// prunify: unification of two molecules, and of a clause head with a goal,
+// over the term access of core/prbind.h.
 #pragma once
 #include <cstdint>
 
-#include "core/pralloc.h"
+#include "core/prbind.h"
 
-extern NODEPTR DerefNode;
-extern subst_cell* DerefEnv;
-
-// Binding chains are never longer than the cells there are; a longer walk
-// can only come from stale temporary terms and is cut off.
-constexpr uint32_t MAX_DEREF_STEPS = 1u << 18;
 // A unification that visits more list cells than this (two cyclic terms)
 // fails.
 constexpr uint32_t MAX_UNIFY_STEPS = 10000000;
-
-// The cell of a variable.
-inline subst_cell* var_cell(const node* var, subst_cell* env) {
-  return reinterpret_cast<subst_cell*>(reinterpret_cast<char*>(env) +
-                                       (var->value.offset & VAR_OFFSET_MASK));
-}
-
-// Follows bindings from (n, env), moving n and env along: returns the
-// unbound cell reached, or null when the molecule ends at a non-variable.
-__attribute__((always_inline)) inline subst_cell* walk(NODEPTR& n,
-                                                       subst_cell*& env) {
-  // Most chains are one binding long or none: those are followed without
-  // counting.
-  if (n->type != VAR) return nullptr;
-  subst_cell* cell = var_cell(n, env);
-  if (!cell->bound) return cell;
-  n = cell->bound;
-  env = cell->env;
-  for (uint32_t steps = 0; n->type == VAR;) {
-    cell = var_cell(n, env);
-    if (!cell->bound || ++steps > MAX_DEREF_STEPS) return cell;
-    n = cell->bound;
-    env = cell->env;
-  }
-  return nullptr;
-}
-
-// walk on the caller's own variables: false when (n, env) ends at an
-// unbound variable.
-inline bool deref_local(NODEPTR& n, subst_cell*& env) {
-  return !walk(n, env);
-}
-
-// Follows bindings from (n, env). Returns 1 with DerefNode/DerefEnv at the
-// first non-variable, or 0 with them at the unbound variable reached.
-inline int dereference(NODEPTR n, subst_cell* env) {
-  bool bound = deref_local(n, env);
-  DerefNode = n;
-  DerefEnv = env;
-  return bound ? 1 : 0;
-}
-
-// Binds the variable's cell to the value molecule and trails it; returns 1.
-inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
-                subst_cell* value_env) {
-  subst_cell* cell = var_cell(var, var_env);
-  cell->env = value_env;
-  cell->bound = value;
-  *trail_alloc() = cell;
-  return 1;
-}
-
-// Unbinds every cell trailed since the mark and lowers the trail to it.
-inline void undo_trail(subst_cell** mark) {
-  subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
-  subst_cell** p = mark;
-  for (; top - p >= 8; p += 8) {  // eight a round: backtracking undoes many
-    for (int i = 0; i < 8; ++i) p[i]->bound = nullptr;
-  }
-  for (; p < top; ++p)
-    (*p)->bound = nullptr;
-  Trail.top = reinterpret_cast<char*>(mark);
-}
-
-inline subst_cell** trail_top() {
-  return reinterpret_cast<subst_cell**>(Trail.top);
-}
 
 // 1 when the molecules unify, 0 otherwise. Bindings of a failed call stay
 // until the caller undoes the trail. No occurs check.

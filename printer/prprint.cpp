@@ -6,7 +6,7 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
-#include "engine/prunify.h"
+#include "core/prbind.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "reader/prparse.h"
