@@ -460,8 +460,10 @@ body_done:
   goals = rest_of_goals(goals);
 
 next_goal:
-  if (parent != query_base && is_nil(goals)) goto body_done;
-  if (is_nil(goals)) LEAVE(LUSH_SUCCESS);
+  if (is_nil(goals)) {
+    if (parent != query_base) goto body_done;
+    LEAVE(LUSH_SUCCESS);
+  }
 
 call:
   CHECK_SIGNAL();
