@@ -284,8 +284,10 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
 // cut_alternatives for the body of parent.
 static inline void cut_in_body(control_frame* parent,
                                control_frame* query_base) {
-  while (LastBack && LastBack >= query_base && LastBack >= parent)
-    LastBack = LastBack->previous_back;
+  control_frame* back = LastBack;
+  while (back && back >= query_base && back >= parent)
+    back = back->previous_back;
+  LastBack = back;
 }
 
 // Restores the state of a choice frame's call (steps B2 and B3). The
@@ -460,8 +462,10 @@ body_done:
   goals = rest_of_goals(goals);
 
 next_goal:
-  if (parent != query_base && is_nil(goals)) goto body_done;
-  if (is_nil(goals)) LEAVE(LUSH_SUCCESS);
+  if (is_nil(goals)) {
+    if (parent != query_base) goto body_done;
+    LEAVE(LUSH_SUCCESS);
+  }
 
 call:
   CHECK_SIGNAL();

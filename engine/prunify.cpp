@@ -175,29 +175,34 @@ static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
   }
 }
 
-// unify, and within a head (IN_HEAD) HEAD_TRAIL_FULL at a full trail.
-template <bool IN_HEAD>
+// unify, and within a head (IN_HEAD) HEAD_TRAIL_FULL at a full trail. With
+// FROM_LISTS, (n1, e1) and (n2, e2) are two walked lists somewhere along a
+// walk, which goes on from there as unify_along walks.
+template <bool IN_HEAD, bool FROM_LISTS = false>
 static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
   int waiting = 0;
   uint32_t steps = 0;
+  if (FROM_LISTS) goto along;
   for (;;) {
-    subst_cell* c1 = walk(n1, e1);
-    subst_cell* c2 = walk(n2, e2);
-    int result = unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2);
-    if (result == LISTS) {
-      switch (unify_along<IN_HEAD>(n1, e1, n2, e2, steps, waiting)) {
-        case LISTS_CONTINUE:
-          continue;
-        case LISTS_FAIL:
-          return 0;
-        case LISTS_TRAIL_FULL:
-          return HEAD_TRAIL_FULL;
-        default:
-          break;
-      }
-    } else if (result != 1) {
-      return result;
+    {
+      subst_cell* c1 = walk(n1, e1);
+      subst_cell* c2 = walk(n2, e2);
+      int result = unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2);
+      if (result == 1) goto next;
+      if (result != LISTS) return result;
     }
+  along:
+    switch (unify_along<IN_HEAD>(n1, e1, n2, e2, steps, waiting)) {
+      case LISTS_CONTINUE:
+        continue;
+      case LISTS_FAIL:
+        return 0;
+      case LISTS_TRAIL_FULL:
+        return HEAD_TRAIL_FULL;
+      default:
+        break;
+    }
+  next:
     if (waiting == 0) return 1;
     const pending_tails& t = Pending[--waiting];
     n1 = t.n1;
@@ -205,6 +210,52 @@ static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
     n2 = t.n2;
     e2 = t.e2;
   }
+}
+
+// The cells unify_flat walks before it hands the lists to unify_terms.
+constexpr int FLAT_CELLS = 64;
+
+// Within a head: a variable met again that is bound to the list (n1, e1),
+// against the goal's molecule (x, xe). Where that is a list too, the two
+// are walked along here as long as their elements are constants or
+// variables, as unify_along walks them; two elements that are lists, or
+// lists longer than FLAT_CELLS cells, go on to unify_terms from the cell
+// reached, and anything else to unify_terms from the start.
+static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
+                      NODEPTR x, subst_cell* xe) {
+  NODEPTR n2 = x;
+  subst_cell* e2 = xe;
+  if (walk(n2, e2) || n2->type != PAIR || (n1 == n2 && e1 == e2))
+    return unify_terms<true>(a, fresh, x, xe);
+  for (int cells = 0; cells < FLAT_CELLS; ++cells) {
+    pair* p1 = n1->value.list;
+    pair* p2 = n2->value.list;
+    NODEPTR h1 = &p1->head;
+    NODEPTR h2 = &p2->head;
+    if (h1->type == ATOM && h2->type == ATOM) {
+      if (h1->value.atom != h2->value.atom) return 0;
+    } else {
+      subst_cell* he1 = e1;
+      subst_cell* he2 = e2;
+      subst_cell* c1 = walk(h1, he1);
+      subst_cell* c2 = walk(h2, he2);
+      if (c1 || c2) {
+        if (!bind_either<true>(c1, h1, he1, c2, h2, he2))
+          return HEAD_TRAIL_FULL;
+      } else if (h1->type == PAIR && h2->type == PAIR) {
+        return unify_terms<true, true>(n1, e1, n2, e2);
+      } else if (!same_constant(h1, h2)) {
+        return 0;
+      }
+    }
+    n1 = &p1->tail;
+    n2 = &p2->tail;
+    subst_cell* c1 = walk(n1, e1);
+    subst_cell* c2 = walk(n2, e2);
+    if (c1 || c2 || n1->type != PAIR || n2->type != PAIR)
+      return unify_walked<true>(c1, n1, e1, c2, n2, e2);
+  }
+  return unify_terms<true, true>(n1, e1, n2, e2);
 }
 
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
@@ -253,8 +304,10 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 // as small as it was; the trail top is handed over as for unify_terms.
 [[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
                                   subst_cell* xe) {
-  const node* own = var_cell(a, fresh)->bound;
+  subst_cell* cell = var_cell(a, fresh);
+  NODEPTR own = cell->bound;
   uint16_t type = own->type;
+  if (type == PAIR) return unify_flat(a, fresh, own, cell->env, x, xe);
   if ((type == ATOM || type == INT) && !walk(x, xe)) {
     if (x->type != type) return 0;
     return type == ATOM ? own->value.atom == x->value.atom
