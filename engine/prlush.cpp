@@ -281,11 +281,12 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   return INLINE_SUCCESS;
 }
 
-// cut_alternatives for the body of parent.
-static inline void cut_in_body(control_frame* parent,
-                               control_frame* query_base) {
+// cut_alternatives for the body of parent, which is the query's frame
+// (query_base) or above it: a choice frame at or above parent is at or
+// above query_base too.
+static inline void cut_in_body(control_frame* parent) {
   control_frame* back = LastBack;
-  while (back && back >= query_base && back >= parent)
+  while (back && back >= parent)
     back = back->previous_back;
   LastBack = back;
 }
@@ -531,7 +532,7 @@ inline_builtin:
     case OP_FAIL:
       goto backtrack;
     case OP_CUT:
-      cut_in_body(parent, query_base);
+      cut_in_body(parent);
       new_env = subst_top();
       clause = NilClause;
       PUSH_FRAME(DETERMINISTIC);
