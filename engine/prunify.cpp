@@ -299,8 +299,9 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 
 // A head's variable met again (its cell is bound), against the goal's
 // molecule: bound to an atom or an integer, it is compared with the goal's
-// side at once, as unify_terms compares two constants; anything else goes
-// to unify_terms. Kept out of line, so that the head walk around it stays
+// side at once, as unify_terms compares two constants; bound to a variable
+// that walks to an unbound cell, that cell or the goal's is bound at once,
+// as unify_terms binds them; anything else goes to unify_terms. Kept out of line, so that the head walk around it stays
 // as small as it was; the trail top is handed over as for unify_terms.
 [[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
                                   subst_cell* xe) {
@@ -312,6 +313,16 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
     if (x->type != type) return 0;
     return type == ATOM ? own->value.atom == x->value.atom
                         : own->value.integer == x->value.integer;
+  }
+  if (type == VAR) {
+    // Bound to a variable that is unbound (the goal's, most often): bound
+    // as unify_terms binds two walked molecules of which one is unbound.
+    NODEPTR n = a;
+    subst_cell* e = fresh;
+    if (subst_cell* c = walk(n, e)) {
+      subst_cell* xc = walk(x, xe);
+      return bind_either<true>(c, n, e, xc, x, xe) ? 1 : HEAD_TRAIL_FULL;
+    }
   }
   return unify_terms<true>(a, fresh, x, xe);
 }

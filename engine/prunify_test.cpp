@@ -226,6 +226,14 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"((A (b | C)))", "(A (b c d))", 1},
       {"((A (b c)))", "(A (b | A))", 1},
       {"((c (b d)))", "(A (b | A))", 0},
+      // met again bound to the goal's unbound variable
+      {"((U V))", "(X X)", 1},
+      {"((U U))", "(X X)", 1},
+      {"((U 5))", "(X X)", 1},
+      {"((U (1 2)))", "(X X)", 1},
+      {"((U V) U W)", "(X X)", 1},
+      {"((U V W) U 3 W 4)", "(X X Y)", 1},
+      {"((U V) U 3 V 4)", "(X X)", 0},
   };
   for (const head_case& c : table) {
     empty_stacks keep;
