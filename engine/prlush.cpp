@@ -169,9 +169,12 @@ static inline bool first_arg_clashes(const clause_record* c,
     if (type == KEYED_VAR) return second_arg_clashes(c, goal);
     return type != VAR && goal.first_type != VAR;
   }
-  const node& own = c->args->value.list->head;
-  if (type == ATOM) return own.value.atom != goal.first->value.atom;
-  if (type == INT) return own.value.integer != goal.first->value.integer;
+  // Constants of one type are compared; lists and variables pass.
+  if (type == PAIR) return false;
+  if (type == INT)
+    return c->args->value.list->head.value.integer != goal.first->value.integer;
+  if (type == ATOM)
+    return c->args->value.list->head.value.atom != goal.first->value.atom;
   return false;
 }
 
