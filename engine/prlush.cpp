@@ -277,10 +277,13 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   // until backtracking releases it, as the routine leaves it.
   if (out->type == INT)
     return out->value.integer == value ? INLINE_SUCCESS : INLINE_FAIL;
+  // The trail's room was tested above: the entry is taken without a test.
+  subst_cell** entry = trail_top();
   subst_cell* cell = var_cell(out, out_env);
   cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
   cell->bound = result;
-  *trail_alloc() = cell;
+  *entry = cell;
+  Trail.top = reinterpret_cast<char*>(entry + 1);
   return INLINE_SUCCESS;
 }
 
