@@ -304,6 +304,7 @@ unsigned char complete_file(EditLine* e, const std::string& typed,
     std::string prefix = common_prefix(names);
     if (prefix.size() == typed.size()) {
       for (std::string& name : names) name = name.substr(folder.size());
+      std::sort(names.begin(), names.end());
       list_names(names);
       return CC_REDISPLAY;
     }

@@ -210,6 +210,28 @@ def check_no_history_file(binary, work, home):
         raise AssertionError('a history file in the working folder')
 
 
+def check_listing(binary, work, home):
+    """Tab twice lists the names that fit in order, atoms and file names
+    alike, whatever order the directory holds them in."""
+    folder = os.path.join(work, 'many')
+    os.mkdir(folder)
+    names = ['f%02d' % n for n in (7, 3, 11, 0, 9, 5, 1, 10, 4, 8, 2, 6)]
+    for name in names:
+        open(os.path.join(folder, name), 'w').close()
+    s = session(binary, work, home)
+    s.settle()
+    s.type('(see "many/f\t', CTRL_C, '(se\t\t', CTRL_C, '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('listing session failed')
+    listed = ' '.join(s.screen()).split()
+    files = [w for w in listed if re.fullmatch(r'f\d\d', w)]
+    if files != sorted(names):
+        raise AssertionError('file names listed %r' % files)
+    if 'see' not in listed or listed[listed.index('see'):][:3] != [
+            'see', 'seeing', 'seen']:
+        raise AssertionError('builtins listed %r' % listed)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as top:
@@ -224,6 +246,7 @@ def main():
         check_log(binary, work)
         check_second_session(binary, work, home)
         check_interrupts(binary, work, home)
+        check_listing(binary, work, home)
         check_terminated(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
