@@ -416,12 +416,13 @@ bool set_up() {
   return true;
 }
 
-// Writes the history file anew (through a new file renamed over the old,
-// readable by its owner only); nothing when it cannot be written.
+// Writes the history file anew (through a new file of its own, made
+// readable by its owner only and renamed over the old, so two sessions at
+// once never write through one file); nothing when it cannot be written.
 void save_history() {
   if (HistoryPath.empty()) return;
-  std::string fresh = HistoryPath + ".new";
-  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string fresh = HistoryPath + ".XXXXXX";
+  int fd = mkstemp(fresh.data());
   if (fd < 0) return;
   FILE* f = fdopen(fd, "w");
   if (!f) {

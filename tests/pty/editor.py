@@ -48,6 +48,13 @@ PROGRAM = '((parent tom bob))\n((parent tom liz))\n'
 
 
 def check_editing(binary, work, home):
+    # A file of another session's beside the history (the name a session
+    # once wrote through) is left alone: two sessions at once must not
+    # write their histories through one file.
+    stale = os.path.join(home, '.quarvel_history.new')
+    with open(stale, 'w') as f:
+        f.write('stale\n')
+    os.chmod(stale, 0o644)
     s = session(binary, work, home)
     s.settle()
     s.type('(logging "log.txt")\n')
@@ -91,6 +98,13 @@ def check_editing(binary, work, home):
                           '?-(nologging)', 'yes', '?-Bye ...'], 'session')
     if b'\x1b' not in s.raw:
         raise AssertionError('no cursor code: was the editor used at all?')
+    mode = os.stat(os.path.join(home, '.quarvel_history')).st_mode & 0o777
+    if mode != 0o600:
+        raise AssertionError('history file mode %o' % mode)
+    with open(stale) as f:
+        if f.read() != 'stale\n':
+            raise AssertionError('the session wrote its history through %s' % stale)
+    os.unlink(stale)
     entries = history_entries(home)
     wanted = ['(logging "log.txt")', '(iplus 1 2 X)', '(iplus 1 20 X)',
               '(string_length "abc" N)', '(consult "fam.pl")',
