@@ -325,6 +325,16 @@ try {
   const ended = await fresh.evaluate(() => [window.quarvel.status, window.quarvel.text().at(-1)]);
   check('Ctrl-D at the prompt ends the session', ended[0] === 0 && ended[1] === '?-Bye ...',
         JSON.stringify(ended));
+  // A link cannot plant a start-up file: its program, named query.ini,
+  // is kept under another name and runs only as the link's program.
+  const planted = link.replace(/file=[^&]*/, 'file=query.ini');
+  const third = await other.newPage();
+  await third.goto(planted);
+  await third.waitForFunction(() => window.quarvel && window.quarvel.phase === 'waiting' &&
+                              window.quarvel.text().includes('More ?'), { timeout: TIMEOUT });
+  const kept = await third.$$eval('#files li', (items) => items.map((i) => i.dataset.name));
+  check('a link does not plant a start-up file',
+        !kept.includes('query.ini') && kept.includes('query-2.ini'), kept.join(' '));
   await other.close();
 
   // 8. A runtime error shows as a message, and the page goes on: a copy
