@@ -98,7 +98,10 @@ class Session {
         if (this.query && message.mode === 0) {
           const query = this.query;
           this.query = null;
-          term.typed(query + '\r');
+          // On the line, not run: what a link asks is done only when the
+          // user presses Enter (no line end or other control key of the
+          // link's text acts for them).
+          term.typed(query.replace(/[\x00-\x1f\x7f]+/g, ' '));
         }
         this.deliver();
         break;
