@@ -283,7 +283,10 @@ static int console_byte() {
   return LineEditing ? line_char() : input_byte();
 }
 
-int input_byte() {
+// The mode a one-key read (read_key) needs, while it waits.
+static const termios* KeyMode;
+
+int input_byte(bool report_continued) {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
   if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
@@ -297,6 +300,11 @@ int input_byte() {
     }
     if (n < 0 && errno == EINTR) {
       if (read_interrupted()) return give_up_read();
+      if (Continued) {  // back from Ctrl-Z: the shell's mode is in force
+        Continued = 0;
+        if (KeyMode) tcsetattr(STDIN_FILENO, TCSANOW, KeyMode);
+        if (report_continued) return LINE_CONTINUED;
+      }
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -437,7 +445,9 @@ int read_key() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   bool editing = LineEditing;  // the key is read past the line editor
   LineEditing = false;
+  KeyMode = &raw;
   int c = read_byte(&ConsoleInput);  // a lone key: nothing to wait for after it
+  KeyMode = nullptr;
   LineEditing = editing;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (c == CTRL_D) return -1;

@@ -174,6 +174,7 @@ void append_narrow(std::string& out, const wchar_t* from, const wchar_t* to) {
 // real one into SIGINT), and the one that then ends the line.
 constexpr wchar_t INTERRUPT_KEY = 0x03;
 constexpr wchar_t FINISH_KEY = 0x1C;
+constexpr wchar_t CONTINUED_KEY = 0x1D;
 
 // Reads one character from standard input. A signal that ends the session
 // ends it there; Ctrl-C comes back at once as INTERRUPT_KEY.
@@ -189,7 +190,11 @@ int read_wide(EditLine*, wchar_t* out) {
         return 1;
       }
     }
-    int byte = input_byte();
+    int byte = input_byte(true);
+    if (byte == LINE_CONTINUED) {
+      *out = CONTINUED_KEY;
+      return 1;
+    }
     if (byte >= 0) {
       pending[pending_length++] = static_cast<char>(byte);
       continue;
@@ -357,6 +362,14 @@ unsigned char interrupt_key(EditLine* e, int) {
   return CC_REFRESH;
 }
 
+// Back from Ctrl-Z: the editor's terminal mode again (the shell left its
+// own), and the line shown anew on the line the shell's report left.
+unsigned char continued_key(EditLine* e, int) {
+  el_set(e, EL_PREP_TERM, 0);
+  el_set(e, EL_PREP_TERM, 1);
+  return CC_REDISPLAY;
+}
+
 unsigned char finish_key(EditLine*, int) {
   return Interrupted ? CC_NEWLINE : CC_NORM;
 }
@@ -391,6 +404,8 @@ bool set_up() {
   el_set(Editor, EL_ADDFN, "quarvel-interrupt", "Interrupt", interrupt_key);
   el_set(Editor, EL_ADDFN, "quarvel-finish", "End an interrupted line",
          finish_key);
+  el_set(Editor, EL_ADDFN, "quarvel-continued", "Resume after a stop",
+         continued_key);
   bind("^I", "quarvel-complete");
   bind("^R", "em-inc-search-prev");
   bind("\033[200~", "quarvel-ignore");
@@ -410,6 +425,7 @@ bool set_up() {
   // Bound after it: Ctrl-C must end the line whatever the user's keys.
   bind("^C", "quarvel-interrupt");
   bind("^\\", "quarvel-finish");
+  bind("^]", "quarvel-continued");
   // Pasted text arrives as typed, without bracketing marks.
   fputs("\033[?2004l", stdout);
   fflush(stdout);

@@ -9,6 +9,7 @@
 #include "host/prconsole.h"
 
 volatile sig_atomic_t PendingSignal;
+volatile sig_atomic_t Continued;
 bool TerminalSession;
 
 // The terminal's mode at start-up, put back at the end (a raw key read or
@@ -18,6 +19,10 @@ static bool StartModeKept;
 
 static void note_signal(int sig) {
   PendingSignal = sig;
+}
+
+static void note_continued(int) {
+  Continued = 1;
 }
 
 static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ,
@@ -35,6 +40,10 @@ void install_signals() {
     if (sigaction(sig, nullptr, &old) != 0) continue;
     if (old.sa_handler == SIG_IGN && sig != SIGPIPE) continue;
     sigaction(sig, &action, nullptr);
+  }
+  if (StartModeKept) {
+    action.sa_handler = note_continued;
+    sigaction(SIGCONT, &action, nullptr);
   }
 }
 

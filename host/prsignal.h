@@ -17,6 +17,11 @@ extern volatile sig_atomic_t PendingSignal;
 // install_signals). Only then does SIGINT interrupt instead of ending.
 extern bool TerminalSession;
 
+// Set by SIGCONT at a terminal (after Ctrl-Z and fg, the shell has left
+// the terminal in its own mode): a console read that waits puts back the
+// mode it reads in (prconsole, prline) and clears it.
+extern volatile sig_atomic_t Continued;
+
 // Called at start-up once descriptors 0-2 are sure to be open.
 void install_signals();
 

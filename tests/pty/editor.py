@@ -160,6 +160,38 @@ def check_terminated(binary, work, home):
         raise AssertionError('terminal mode %#x after SIGTERM' % after)
 
 
+def check_continued(binary, work, home):
+    """Stopped (Ctrl-Z) while the editor or the tracer waits, and continued
+    after the shell has put the terminal back in its own line mode with
+    echo (as a shell does), the interpreter takes its own mode again at
+    once: the line goes on being edited, and a tracer key needs no Enter."""
+    s = session(binary, work, home)
+    s.settle()
+
+    def stop_and_continue(what):
+        os.kill(s.pid, signal.SIGSTOP)
+        time.sleep(0.1)
+        attrs = termios.tcgetattr(s.master)
+        attrs[3] |= termios.ICANON | termios.ECHO
+        termios.tcsetattr(s.master, termios.TCSANOW, attrs)
+        os.kill(s.pid, signal.SIGCONT)
+        s.settle()
+        if termios.tcgetattr(s.master)[3] & (termios.ICANON | termios.ECHO):
+            raise AssertionError('line mode after a stop %s' % what)
+
+    s.type('(iplus 1 2 X')
+    stop_and_continue('in the editor')
+    s.type(')', LEFT, LEFT, '0', '\n', '(trace)\n', '\n', '(iplus 1 1 Y)\n')
+    stop_and_continue('at a tracer key')
+    s.type('a', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('stopped session failed')
+    expect_lines(s.screen(), ['?-(iplus 1 2 0X)', 'No', '?-(trace)',
+                              ' Exit (trace)', 'yes', '?-(iplus 1 1 Y)',
+                              ' Call (iplus 1 1 _0_0)a', '?-(quit)',
+                              'Bye ...'], 'continued')
+
+
 def check_manual(path, screen):
     with open(path, encoding='utf-8') as f:
         lines = f.read().split('\n')
@@ -262,6 +294,7 @@ def main():
         check_interrupts(binary, work, home)
         check_listing(binary, work, home)
         check_terminated(binary, work, home)
+        check_continued(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):
