@@ -286,12 +286,26 @@ static int console_byte() {
 // The mode a one-key read (read_key) needs, while it waits.
 static const termios* KeyMode;
 
+static int wait_for_input(bool report_continued);
+
 int input_byte(bool report_continued) {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
   if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
+  watch_continued(true);
+  int c = wait_for_input(report_continued);
+  watch_continued(false);
+  return c;
+}
+
+static int wait_for_input(bool report_continued) {
   for (;;) {
+    if (Continued) {  // back from Ctrl-Z: the shell's mode is in force
+      Continued = 0;
+      if (KeyMode) tcsetattr(STDIN_FILENO, TCSANOW, KeyMode);
+      if (report_continued) return LINE_CONTINUED;
+    }
     ssize_t n = read(STDIN_FILENO, KeyText, web_read_size(sizeof KeyText));
     if (n > 0) {
       KeyUsed = static_cast<size_t>(n);
@@ -300,11 +314,6 @@ int input_byte(bool report_continued) {
     }
     if (n < 0 && errno == EINTR) {
       if (read_interrupted()) return give_up_read();
-      if (Continued) {  // back from Ctrl-Z: the shell's mode is in force
-        Continued = 0;
-        if (KeyMode) tcsetattr(STDIN_FILENO, TCSANOW, KeyMode);
-        if (report_continued) return LINE_CONTINUED;
-      }
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

@@ -41,10 +41,16 @@ void install_signals() {
     if (old.sa_handler == SIG_IGN && sig != SIGPIPE) continue;
     sigaction(sig, &action, nullptr);
   }
-  if (StartModeKept) {
-    action.sa_handler = note_continued;
-    sigaction(SIGCONT, &action, nullptr);
-  }
+}
+
+void watch_continued(bool on) {
+  if (!StartModeKept) return;
+  // Only while the console is waited on: elsewhere SIGCONT interrupts no
+  // read or write (no file open or write fails for it).
+  struct sigaction action = {};
+  action.sa_handler = on ? note_continued : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGCONT, &action, nullptr);
 }
 
 bool signal_ends_session() {

@@ -18,9 +18,11 @@ extern volatile sig_atomic_t PendingSignal;
 extern bool TerminalSession;
 
 // Set by SIGCONT at a terminal (after Ctrl-Z and fg, the shell has left
-// the terminal in its own mode): a console read that waits puts back the
-// mode it reads in (prconsole, prline) and clears it.
+// the terminal in its own mode) while watch_continued is on: a console
+// read that waits puts back the mode it reads in (prconsole, prline) and
+// clears it.
 extern volatile sig_atomic_t Continued;
+void watch_continued(bool on);
 
 // Called at start-up once descriptors 0-2 are sure to be open.
 void install_signals();
