@@ -293,9 +293,9 @@ int input_byte(bool report_continued) {
   if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
-  watch_continued(true);
+  watch_terminal(true);
   int c = wait_for_input(report_continued);
-  watch_continued(false);
+  watch_terminal(false);
   return c;
 }
 
@@ -305,6 +305,10 @@ static int wait_for_input(bool report_continued) {
       Continued = 0;
       if (KeyMode) tcsetattr(STDIN_FILENO, TCSANOW, KeyMode);
       if (report_continued) return LINE_CONTINUED;
+    }
+    if (Resized) {
+      Resized = 0;
+      if (report_continued) return LINE_RESIZED;
     }
     ssize_t n = read(STDIN_FILENO, KeyText, web_read_size(sizeof KeyText));
     if (n > 0) {

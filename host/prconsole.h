@@ -131,6 +131,8 @@ void close_output_file(FILE* stream);
 // Ctrl-Z (SIGCONT) while the read waited, for the line editor to put its
 // mode back and show its line again.
 constexpr int LINE_CONTINUED = -3;
+// The same, when the terminal changed its size (SIGWINCH).
+constexpr int LINE_RESIZED = -4;
 int input_byte(bool report_continued = false);
 // Forgets console input read ahead and not yet used (after an interrupt
 // at the terminal, which drops what was typed).

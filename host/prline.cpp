@@ -175,6 +175,7 @@ void append_narrow(std::string& out, const wchar_t* from, const wchar_t* to) {
 constexpr wchar_t INTERRUPT_KEY = 0x03;
 constexpr wchar_t FINISH_KEY = 0x1C;
 constexpr wchar_t CONTINUED_KEY = 0x1D;
+constexpr wchar_t RESIZED_KEY = 0x1E;
 
 // Reads one character from standard input. A signal that ends the session
 // ends it there; Ctrl-C comes back at once as INTERRUPT_KEY.
@@ -191,8 +192,8 @@ int read_wide(EditLine*, wchar_t* out) {
       }
     }
     int byte = input_byte(true);
-    if (byte == LINE_CONTINUED) {
-      *out = CONTINUED_KEY;
+    if (byte == LINE_CONTINUED || byte == LINE_RESIZED) {
+      *out = byte == LINE_CONTINUED ? CONTINUED_KEY : RESIZED_KEY;
       return 1;
     }
     if (byte >= 0) {
@@ -370,6 +371,12 @@ unsigned char continued_key(EditLine* e, int) {
   return CC_REDISPLAY;
 }
 
+// A new terminal size: the line laid out for it.
+unsigned char resized_key(EditLine* e, int) {
+  el_resize(e);
+  return CC_REDISPLAY;
+}
+
 unsigned char finish_key(EditLine*, int) {
   return Interrupted ? CC_NEWLINE : CC_NORM;
 }
@@ -406,6 +413,8 @@ bool set_up() {
          finish_key);
   el_set(Editor, EL_ADDFN, "quarvel-continued", "Resume after a stop",
          continued_key);
+  el_set(Editor, EL_ADDFN, "quarvel-resized", "Take the new width",
+         resized_key);
   bind("^I", "quarvel-complete");
   bind("^R", "em-inc-search-prev");
   bind("\033[200~", "quarvel-ignore");
@@ -426,6 +435,7 @@ bool set_up() {
   bind("^C", "quarvel-interrupt");
   bind("^\\", "quarvel-finish");
   bind("^]", "quarvel-continued");
+  bind("^^", "quarvel-resized");
   // Pasted text arrives as typed, without bracketing marks.
   fputs("\033[?2004l", stdout);
   fflush(stdout);

@@ -10,6 +10,7 @@
 
 volatile sig_atomic_t PendingSignal;
 volatile sig_atomic_t Continued;
+volatile sig_atomic_t Resized;
 bool TerminalSession;
 
 // The terminal's mode at start-up, put back at the end (a raw key read or
@@ -21,8 +22,11 @@ static void note_signal(int sig) {
   PendingSignal = sig;
 }
 
-static void note_continued(int) {
-  Continued = 1;
+static void note_continued(int sig) {
+  if (sig == SIGCONT)
+    Continued = 1;
+  else
+    Resized = 1;
 }
 
 static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ,
@@ -43,7 +47,7 @@ void install_signals() {
   }
 }
 
-void watch_continued(bool on) {
+void watch_terminal(bool on) {
   if (!StartModeKept) return;
   // Only while the console is waited on: elsewhere SIGCONT interrupts no
   // read or write (no file open or write fails for it).
@@ -51,6 +55,7 @@ void watch_continued(bool on) {
   action.sa_handler = on ? note_continued : SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(SIGCONT, &action, nullptr);
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 bool signal_ends_session() {

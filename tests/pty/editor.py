@@ -13,15 +13,18 @@ of the first session, line for line.
 
 Usage: editor.py <interpreter binary> [<manual.md>]
 """
+import fcntl
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
+import ptyharness
 from ptyharness import FILES, Session, expect_lines, write_files
 
 UP, LEFT = '\x1b[A', '\x1b[D'
@@ -192,6 +195,34 @@ def check_continued(binary, work, home):
                               'Bye ...'], 'continued')
 
 
+def check_resized(binary, work, home):
+    """A terminal made narrower while a line is edited: the editor lays
+    the line out for the new width (SIGWINCH), so moving in a line longer
+    than it shows the characters where they are."""
+    s = session(binary, work, home)
+    s.settle()
+    fcntl.ioctl(s.master, termios.TIOCSWINSZ, struct.pack('HHHH', 24, 40, 0, 0))
+    s.settle()
+    start = len(s.raw)
+    s.type('(string_concat "aaaaaaaaaaaaaaaaaaaa" "bbbbbbbbbbbbbbbbbbbbbbbbbb" S)',
+           '\x01', '\x06', '\x06', 'X')
+    s.settle()
+    shown = s.raw[start:]
+    s.type('\x03', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('resized session failed')
+    wide = ptyharness.WIDTH
+    ptyharness.WIDTH = 40
+    try:
+        screen = ptyharness.Screen()
+        screen.feed(b'?-' + shown)
+        lines = screen.text()
+    finally:
+        ptyharness.WIDTH = wide
+    expect_lines(lines, ['?-(sXtring_concat "aaaaaaaaaaaaaaaaaaaa"',
+                         ' "bbbbbbbbbbbbbbbbbbbbbbbbbb" S)'], 'resized')
+
+
 def check_manual(path, screen):
     with open(path, encoding='utf-8') as f:
         lines = f.read().split('\n')
@@ -295,6 +326,7 @@ def main():
         check_listing(binary, work, home)
         check_terminated(binary, work, home)
         check_continued(binary, work, home)
+        check_resized(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):
