@@ -283,12 +283,33 @@ static int console_byte() {
   return LineEditing ? line_char() : input_byte();
 }
 
-int input_byte() {
+// The mode a one-key read (read_key) needs, while it waits.
+static const termios* KeyMode;
+
+static int wait_for_input(bool report_continued);
+
+int input_byte(bool report_continued) {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
   if (read_interrupted()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
+  watch_terminal(true);
+  int c = wait_for_input(report_continued);
+  watch_terminal(false);
+  return c;
+}
+
+static int wait_for_input(bool report_continued) {
   for (;;) {
+    if (Continued) {  // back from Ctrl-Z: the shell's mode is in force
+      Continued = 0;
+      if (KeyMode) tcsetattr(STDIN_FILENO, TCSANOW, KeyMode);
+      if (report_continued) return LINE_CONTINUED;
+    }
+    if (Resized) {
+      Resized = 0;
+      if (report_continued) return LINE_RESIZED;
+    }
     ssize_t n = read(STDIN_FILENO, KeyText, web_read_size(sizeof KeyText));
     if (n > 0) {
       KeyUsed = static_cast<size_t>(n);
@@ -437,7 +458,9 @@ int read_key() {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   bool editing = LineEditing;  // the key is read past the line editor
   LineEditing = false;
+  KeyMode = &raw;
   int c = read_byte(&ConsoleInput);  // a lone key: nothing to wait for after it
+  KeyMode = nullptr;
   LineEditing = editing;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (c == CTRL_D) return -1;

@@ -126,8 +126,14 @@ void flush_output_files();
 void close_output_file(FILE* stream);
 // The next byte of standard input itself (past the line editor): -1 at
 // its end, -2 when Ctrl-C at the terminal interrupted the read (PendingSignal
-// stays set); a signal that ends the session ends it here.
-int input_byte();
+// stays set); a signal that ends the session ends it here. With
+// report_continued, LINE_CONTINUED (-3) when the session came back from
+// Ctrl-Z (SIGCONT) while the read waited, for the line editor to put its
+// mode back and show its line again.
+constexpr int LINE_CONTINUED = -3;
+// The same, when the terminal changed its size (SIGWINCH).
+constexpr int LINE_RESIZED = -4;
+int input_byte(bool report_continued = false);
 // Forgets console input read ahead and not yet used (after an interrupt
 // at the terminal, which drops what was typed).
 void discard_console_input();

@@ -174,6 +174,8 @@ void append_narrow(std::string& out, const wchar_t* from, const wchar_t* to) {
 // real one into SIGINT), and the one that then ends the line.
 constexpr wchar_t INTERRUPT_KEY = 0x03;
 constexpr wchar_t FINISH_KEY = 0x1C;
+constexpr wchar_t CONTINUED_KEY = 0x1D;
+constexpr wchar_t RESIZED_KEY = 0x1E;
 
 // Reads one character from standard input. A signal that ends the session
 // ends it there; Ctrl-C comes back at once as INTERRUPT_KEY.
@@ -189,7 +191,11 @@ int read_wide(EditLine*, wchar_t* out) {
         return 1;
       }
     }
-    int byte = input_byte();
+    int byte = input_byte(true);
+    if (byte == LINE_CONTINUED || byte == LINE_RESIZED) {
+      *out = byte == LINE_CONTINUED ? CONTINUED_KEY : RESIZED_KEY;
+      return 1;
+    }
     if (byte >= 0) {
       pending[pending_length++] = static_cast<char>(byte);
       continue;
@@ -304,6 +310,7 @@ unsigned char complete_file(EditLine* e, const std::string& typed,
     std::string prefix = common_prefix(names);
     if (prefix.size() == typed.size()) {
       for (std::string& name : names) name = name.substr(folder.size());
+      std::sort(names.begin(), names.end());
       list_names(names);
       return CC_REDISPLAY;
     }
@@ -356,6 +363,20 @@ unsigned char interrupt_key(EditLine* e, int) {
   return CC_REFRESH;
 }
 
+// Back from Ctrl-Z: the editor's terminal mode again (the shell left its
+// own), and the line shown anew on the line the shell's report left.
+unsigned char continued_key(EditLine* e, int) {
+  el_set(e, EL_PREP_TERM, 0);
+  el_set(e, EL_PREP_TERM, 1);
+  return CC_REDISPLAY;
+}
+
+// A new terminal size: the line laid out for it.
+unsigned char resized_key(EditLine* e, int) {
+  el_resize(e);
+  return CC_REDISPLAY;
+}
+
 unsigned char finish_key(EditLine*, int) {
   return Interrupted ? CC_NEWLINE : CC_NORM;
 }
@@ -390,6 +411,10 @@ bool set_up() {
   el_set(Editor, EL_ADDFN, "quarvel-interrupt", "Interrupt", interrupt_key);
   el_set(Editor, EL_ADDFN, "quarvel-finish", "End an interrupted line",
          finish_key);
+  el_set(Editor, EL_ADDFN, "quarvel-continued", "Resume after a stop",
+         continued_key);
+  el_set(Editor, EL_ADDFN, "quarvel-resized", "Take the new width",
+         resized_key);
   bind("^I", "quarvel-complete");
   bind("^R", "em-inc-search-prev");
   bind("\033[200~", "quarvel-ignore");
@@ -409,18 +434,21 @@ bool set_up() {
   // Bound after it: Ctrl-C must end the line whatever the user's keys.
   bind("^C", "quarvel-interrupt");
   bind("^\\", "quarvel-finish");
+  bind("^]", "quarvel-continued");
+  bind("^^", "quarvel-resized");
   // Pasted text arrives as typed, without bracketing marks.
   fputs("\033[?2004l", stdout);
   fflush(stdout);
   return true;
 }
 
-// Writes the history file anew (through a new file renamed over the old,
-// readable by its owner only); nothing when it cannot be written.
+// Writes the history file anew (through a new file of its own, made
+// readable by its owner only and renamed over the old, so two sessions at
+// once never write through one file); nothing when it cannot be written.
 void save_history() {
   if (HistoryPath.empty()) return;
-  std::string fresh = HistoryPath + ".new";
-  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string fresh = HistoryPath + ".XXXXXX";
+  int fd = mkstemp(fresh.data());
   if (fd < 0) return;
   FILE* f = fdopen(fd, "w");
   if (!f) {

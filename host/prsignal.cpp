@@ -9,6 +9,8 @@
 #include "host/prconsole.h"
 
 volatile sig_atomic_t PendingSignal;
+volatile sig_atomic_t Continued;
+volatile sig_atomic_t Resized;
 bool TerminalSession;
 
 // The terminal's mode at start-up, put back at the end (a raw key read or
@@ -18,6 +20,13 @@ static bool StartModeKept;
 
 static void note_signal(int sig) {
   PendingSignal = sig;
+}
+
+static void note_continued(int sig) {
+  if (sig == SIGCONT)
+    Continued = 1;
+  else
+    Resized = 1;
 }
 
 static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ,
@@ -36,6 +45,17 @@ void install_signals() {
     if (old.sa_handler == SIG_IGN && sig != SIGPIPE) continue;
     sigaction(sig, &action, nullptr);
   }
+}
+
+void watch_terminal(bool on) {
+  if (!StartModeKept) return;
+  // Only while the console is waited on: elsewhere SIGCONT interrupts no
+  // read or write (no file open or write fails for it).
+  struct sigaction action = {};
+  action.sa_handler = on ? note_continued : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGCONT, &action, nullptr);
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 bool signal_ends_session() {

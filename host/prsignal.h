@@ -17,6 +17,19 @@ extern volatile sig_atomic_t PendingSignal;
 // install_signals). Only then does SIGINT interrupt instead of ending.
 extern bool TerminalSession;
 
+// Set by SIGCONT at a terminal (after Ctrl-Z and fg, the shell has left
+// the terminal in its own mode) while watch_terminal is on: a console
+// read that waits puts back the mode it reads in (prconsole, prline) and
+// clears it.
+extern volatile sig_atomic_t Continued;
+// Set by SIGWINCH while watch_terminal is on: the terminal has a new size,
+// for the line editor to lay its line out anew.
+extern volatile sig_atomic_t Resized;
+// Catches SIGCONT and SIGWINCH (on) or leaves them to their defaults
+// (off); on only while the console is waited on. Nothing away from a
+// terminal.
+void watch_terminal(bool on);
+
 // Called at start-up once descriptors 0-2 are sure to be open.
 void install_signals();
 

@@ -18,8 +18,17 @@ const TYPES = {
 export function serve(root, port = 8080, isolate = true) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
-    let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(path.resolve(root))) {
+    let name;
+    try {
+      name = decodeURIComponent(url.pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    // Only files inside the folder: an encoded slash may carry a "..".
+    const top = path.resolve(root);
+    let file = path.join(top, name);
+    if (file !== top && !file.startsWith(top + path.sep)) {
       res.writeHead(403).end();
       return;
     }

@@ -13,15 +13,18 @@ of the first session, line for line.
 
 Usage: editor.py <interpreter binary> [<manual.md>]
 """
+import fcntl
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
+import ptyharness
 from ptyharness import FILES, Session, expect_lines, write_files
 
 UP, LEFT = '\x1b[A', '\x1b[D'
@@ -48,6 +51,13 @@ PROGRAM = '((parent tom bob))\n((parent tom liz))\n'
 
 
 def check_editing(binary, work, home):
+    # A file of another session's beside the history (the name a session
+    # once wrote through) is left alone: two sessions at once must not
+    # write their histories through one file.
+    stale = os.path.join(home, '.quarvel_history.new')
+    with open(stale, 'w') as f:
+        f.write('stale\n')
+    os.chmod(stale, 0o644)
     s = session(binary, work, home)
     s.settle()
     s.type('(logging "log.txt")\n')
@@ -91,6 +101,13 @@ def check_editing(binary, work, home):
                           '?-(nologging)', 'yes', '?-Bye ...'], 'session')
     if b'\x1b' not in s.raw:
         raise AssertionError('no cursor code: was the editor used at all?')
+    mode = os.stat(os.path.join(home, '.quarvel_history')).st_mode & 0o777
+    if mode != 0o600:
+        raise AssertionError('history file mode %o' % mode)
+    with open(stale) as f:
+        if f.read() != 'stale\n':
+            raise AssertionError('the session wrote its history through %s' % stale)
+    os.unlink(stale)
     entries = history_entries(home)
     wanted = ['(logging "log.txt")', '(iplus 1 2 X)', '(iplus 1 20 X)',
               '(string_length "abc" N)', '(consult "fam.pl")',
@@ -144,6 +161,66 @@ def check_terminated(binary, work, home):
     mask = termios.ECHO | termios.ICANON | termios.ISIG
     if after & mask != mask:
         raise AssertionError('terminal mode %#x after SIGTERM' % after)
+
+
+def check_continued(binary, work, home):
+    """Stopped (Ctrl-Z) while the editor or the tracer waits, and continued
+    after the shell has put the terminal back in its own line mode with
+    echo (as a shell does), the interpreter takes its own mode again at
+    once: the line goes on being edited, and a tracer key needs no Enter."""
+    s = session(binary, work, home)
+    s.settle()
+
+    def stop_and_continue(what):
+        os.kill(s.pid, signal.SIGSTOP)
+        time.sleep(0.1)
+        attrs = termios.tcgetattr(s.master)
+        attrs[3] |= termios.ICANON | termios.ECHO
+        termios.tcsetattr(s.master, termios.TCSANOW, attrs)
+        os.kill(s.pid, signal.SIGCONT)
+        s.settle()
+        if termios.tcgetattr(s.master)[3] & (termios.ICANON | termios.ECHO):
+            raise AssertionError('line mode after a stop %s' % what)
+
+    s.type('(iplus 1 2 X')
+    stop_and_continue('in the editor')
+    s.type(')', LEFT, LEFT, '0', '\n', '(trace)\n', '\n', '(iplus 1 1 Y)\n')
+    stop_and_continue('at a tracer key')
+    s.type('a', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('stopped session failed')
+    expect_lines(s.screen(), ['?-(iplus 1 2 0X)', 'No', '?-(trace)',
+                              ' Exit (trace)', 'yes', '?-(iplus 1 1 Y)',
+                              ' Call (iplus 1 1 _0_0)a', '?-(quit)',
+                              'Bye ...'], 'continued')
+
+
+def check_resized(binary, work, home):
+    """A terminal made narrower while a line is edited: the editor lays
+    the line out for the new width (SIGWINCH), so moving in a line longer
+    than it shows the characters where they are."""
+    s = session(binary, work, home)
+    s.settle()
+    fcntl.ioctl(s.master, termios.TIOCSWINSZ, struct.pack('HHHH', 24, 40, 0, 0))
+    s.settle()
+    start = len(s.raw)
+    s.type('(string_concat "aaaaaaaaaaaaaaaaaaaa" "bbbbbbbbbbbbbbbbbbbbbbbbbb" S)',
+           '\x01', '\x06', '\x06', 'X')
+    s.settle()
+    shown = s.raw[start:]
+    s.type('\x03', '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('resized session failed')
+    wide = ptyharness.WIDTH
+    ptyharness.WIDTH = 40
+    try:
+        screen = ptyharness.Screen()
+        screen.feed(b'?-' + shown)
+        lines = screen.text()
+    finally:
+        ptyharness.WIDTH = wide
+    expect_lines(lines, ['?-(sXtring_concat "aaaaaaaaaaaaaaaaaaaa"',
+                         ' "bbbbbbbbbbbbbbbbbbbbbbbbbb" S)'], 'resized')
 
 
 def check_manual(path, screen):
@@ -210,6 +287,28 @@ def check_no_history_file(binary, work, home):
         raise AssertionError('a history file in the working folder')
 
 
+def check_listing(binary, work, home):
+    """Tab twice lists the names that fit in order, atoms and file names
+    alike, whatever order the directory holds them in."""
+    folder = os.path.join(work, 'many')
+    os.mkdir(folder)
+    names = ['f%02d' % n for n in (7, 3, 11, 0, 9, 5, 1, 10, 4, 8, 2, 6)]
+    for name in names:
+        open(os.path.join(folder, name), 'w').close()
+    s = session(binary, work, home)
+    s.settle()
+    s.type('(see "many/f\t', CTRL_C, '(se\t\t', CTRL_C, '(quit)\n')
+    if s.finish() != 0:
+        raise AssertionError('listing session failed')
+    listed = ' '.join(s.screen()).split()
+    files = [w for w in listed if re.fullmatch(r'f\d\d', w)]
+    if files != sorted(names):
+        raise AssertionError('file names listed %r' % files)
+    if 'see' not in listed or listed[listed.index('see'):][:3] != [
+            'see', 'seeing', 'seen']:
+        raise AssertionError('builtins listed %r' % listed)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as top:
@@ -224,7 +323,10 @@ def main():
         check_log(binary, work)
         check_second_session(binary, work, home)
         check_interrupts(binary, work, home)
+        check_listing(binary, work, home)
         check_terminated(binary, work, home)
+        check_continued(binary, work, home)
+        check_resized(binary, work, home)
         check_no_history_file(binary, work, None)
         check_no_history_file(binary, work, os.path.join(top, 'missing'))
         if os.path.exists(os.path.join(top, 'missing')):

@@ -8,7 +8,8 @@
 // editor and consults it; traces with one-key commands; downloads a file
 // the program wrote and compares it with what the native interpreter
 // writes; stops a query that never ends and restarts; reloads the page and
-// finds the files again; opens a link that carries a program and a query;
+// finds the files again; opens a link that carries a program and a query
+// (the query waits on the line for Enter, and a link plants no start-up file);
 // shows a runtime error as a message; and, served without the isolation
 // headers, isolates itself through its service worker. Saves a screenshot
 // in OUT.
@@ -310,6 +311,15 @@ try {
   const fresh = await other.newPage();
   await fresh.goto(link);
   await fresh.waitForFunction(() => window.quarvel && window.quarvel.phase === 'waiting' &&
+                              window.quarvel.text().includes('?-(likes john cheese)'),
+                              { timeout: TIMEOUT });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const offered = await fresh.evaluate(() => [window.quarvel.waits, window.quarvel.text()]);
+  check('a link puts its query on the line and runs nothing before Enter',
+        offered[0] === 1 && offered[1].at(-1) === '?-(likes john cheese)',
+        offered[1].join('\n'));
+  await fresh.keyboard.press('Enter');
+  await fresh.waitForFunction(() => window.quarvel.phase === 'waiting' &&
                               window.quarvel.text().includes('More ?'), { timeout: TIMEOUT });
   const linked = await fresh.evaluate(() => window.quarvel.text());
   check('a link consults its program and asks its query in a fresh browser',
@@ -325,6 +335,23 @@ try {
   const ended = await fresh.evaluate(() => [window.quarvel.status, window.quarvel.text().at(-1)]);
   check('Ctrl-D at the prompt ends the session', ended[0] === 0 && ended[1] === '?-Bye ...',
         JSON.stringify(ended));
+  // A link cannot plant a start-up file: its program, named query.ini,
+  // is kept under another name and runs only as the link's program.
+  // Nor can a line end in its query run it.
+  const planted = link.replace(/file=[^&]*/, 'file=query.ini')
+    .replace(/query=[^&]*/, 'query=' + encodeURIComponent('(tell "x.txt")\n(told)\r'));
+  const third = await other.newPage();
+  await third.goto(planted);
+  await third.waitForFunction(() => window.quarvel && window.quarvel.phase === 'waiting' &&
+                              window.quarvel.text().at(-1).startsWith('?-(tell'),
+                              { timeout: TIMEOUT });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const line = await third.evaluate(() => [window.quarvel.waits, window.quarvel.text().at(-1)]);
+  check('the line ends of a link\'s query run nothing',
+        line[0] === 1 && line[1] === '?-(tell "x.txt") (told) ', JSON.stringify(line));
+  const kept = await third.$$eval('#files li', (items) => items.map((i) => i.dataset.name));
+  check('a link does not plant a start-up file',
+        !kept.includes('query.ini') && kept.includes('query-2.ini'), kept.join(' '));
   await other.close();
 
   // 8. A runtime error shows as a message, and the page goes on: a copy

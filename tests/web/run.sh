@@ -12,6 +12,10 @@ web=$here/../../web
 wasm=$1
 interpreter=$2
 out=$3
+if [ ! -d "$web/node_modules/puppeteer-core" ]; then
+  echo "skipped: the page's packages are not installed (npm ci in web/)"
+  exit 77
+fi
 mkdir -p "$out"
 node "$web/build.mjs" --wasm "$wasm" --out "$out/page"
 exec node "$here/page_test.mjs" "$out/page" "$interpreter" "$out"

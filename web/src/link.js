@@ -2,7 +2,7 @@
 //   #file=NAME&program=TEXT&query=QUERY
 // where TEXT is the program compressed (deflate) in base64url. Opening it
 // keeps the program as the file NAME, starts the interpreter with it and
-// types the query at the first prompt.
+// puts the query on the first prompt's line, for the user to run.
 
 function toBase64Url(bytes) {
   let text = '';

@@ -98,7 +98,10 @@ class Session {
         if (this.query && message.mode === 0) {
           const query = this.query;
           this.query = null;
-          term.typed(query + '\r');
+          // On the line, not run: what a link asks is done only when the
+          // user presses Enter (no line end or other control key of the
+          // link's text acts for them).
+          term.typed(query.replace(/[\x00-\x1f\x7f]+/g, ' '));
         }
         this.deliver();
         break;
@@ -413,14 +416,19 @@ async function main() {
   }
 }
 
+// The files every session reads at its start: a link's program never
+// takes their names, or opening a link once would change every later visit.
+const STARTUP_FILES = new Set(['quarvel.inf', 'quarvel.ini', 'query.ini']);
+
 // `name`, or name-2, name-3, ... (before the extension): the first that
-// is free or already holds `data`.
+// is no start-up file and is free or already holds `data`.
 function freeName(name, data) {
   const dot = name.lastIndexOf('.');
   const stem = dot > 0 ? name.slice(0, dot) : name;
   const ext = dot > 0 ? name.slice(dot) : '';
   for (let n = 1; ; n++) {
     const candidate = n === 1 ? name : stem + '-' + n + ext;
+    if (STARTUP_FILES.has(candidate)) continue;
     const file = store.get(candidate);
     if (!file || decoder.decode(file.data) === decoder.decode(data)) return candidate;
   }
