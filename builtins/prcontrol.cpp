@@ -1,6 +1,6 @@
 // prcontrol: control builtins and type tests.
-#include "core/pratom.h"
 #include "builtins/prbltin.h"
+#include "core/pratom.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
 #include "host/prerror.h"

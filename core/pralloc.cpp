@@ -143,7 +143,8 @@ NODEPTR alloc_node(int kind) {
 }
 
 pair* alloc_pair(int kind) {
-  if (kind == HEAP_ZONE) return static_cast<pair*>(bump(Heap, PAIR_SIZE, "heap"));
+  if (kind == HEAP_ZONE)
+    return static_cast<pair*>(bump(Heap, PAIR_SIZE, "heap"));
   return static_cast<pair*>(kind_alloc(PAIR_SIZE, kind, TempZone.nodes));
 }
 

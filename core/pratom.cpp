@@ -9,7 +9,8 @@ atom_entry* AtomTable[ATOM_BUCKETS];
 atom_entry* LastBuiltin;
 
 void clear_atoms() {
-  for (atom_entry*& bucket : AtomTable) bucket = nullptr;
+  for (atom_entry*& bucket : AtomTable)
+    bucket = nullptr;
 }
 
 int atom_hash(const char* name) {

@@ -72,7 +72,8 @@ inline void undo_trail(subst_cell** mark) {
   subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);
   subst_cell** p = mark;
   for (; top - p >= 8; p += 8) {  // eight a round: backtracking undoes many
-    for (int i = 0; i < 8; ++i) p[i]->bound = nullptr;
+    for (int i = 0; i < 8; ++i)
+      p[i]->bound = nullptr;
   }
   for (; p < top; ++p)
     (*p)->bound = nullptr;

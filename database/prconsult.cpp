@@ -47,7 +47,8 @@ void register_predicate(atom_entry* atom) {
 void add_clause_last(clause_record* c, atom_entry* atom) {
   register_predicate(atom);
   clause_record** link = &atom->definition.clauses;
-  while (*link) link = &(*link)->next;
+  while (*link)
+    link = &(*link)->next;
   *link = c;
   index_clauses(atom);
 }

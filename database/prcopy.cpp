@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/prbind.h"
 #include "core/pratom.h"
+#include "core/prbind.h"
 #include "database/prconsult.h"
 #include "host/prconsole.h"
 
@@ -283,11 +283,13 @@ void index_clauses(atom_entry* atom) {
 // Drops the temporary clauses of one chain, keeping the others in order.
 static void unlink_temp_clauses(atom_entry* atom) {
   clause_record* c = atom->definition.clauses;
-  while (c && (c->is_temp & 1)) c = c->next;
+  while (c && (c->is_temp & 1))
+    c = c->next;
   atom->definition.clauses = c;
   while (c) {
     clause_record* after = c->next;
-    while (after && (after->is_temp & 1)) after = after->next;
+    while (after && (after->is_temp & 1))
+      after = after->next;
     c->next = after;
     c = after;
   }

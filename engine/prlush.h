@@ -29,11 +29,11 @@ extern subst_cell* GoalEnv;         // environment of the current goal
 extern clause_record* CurrentClause;
 extern subst_cell* NewEnv;
 extern subst_cell** TrailMark;
-extern control_frame* NewFrame;     // frame most recently pushed
-extern control_frame* LastBack;     // newest choice frame, or null
-extern control_frame* QueryBase;    // the query's own frame
+extern control_frame* NewFrame;   // frame most recently pushed
+extern control_frame* LastBack;   // newest choice frame, or null
+extern control_frame* QueryBase;  // the query's own frame
 extern NODEPTR ND_builtin_next_nodeptr;
-extern uint32_t UnificationCount;   // successful head unifications
+extern uint32_t UnificationCount;  // successful head unifications
 
 // Marks the builtins the untraced loop runs inline (see inline_op); called
 // once the builtins are registered.

@@ -6,17 +6,17 @@
 
 #include "core/prterm.h"
 
-extern int16_t TraceLevel;        // >0 ports visited, >=2 clause tries shown
-extern int16_t TraceVisible;      // port lines shown
-extern int16_t SavedTraceVisible;  // TraceVisible when a step-over began
-extern control_frame* SkipFrame;  // frame whose body holds the stepped goal
+extern int16_t TraceLevel;           // >0 ports visited, >=2 clause tries shown
+extern int16_t TraceVisible;         // port lines shown
+extern int16_t SavedTraceVisible;    // TraceVisible when a step-over began
+extern control_frame* SkipFrame;     // frame whose body holds the stepped goal
 extern control_frame* ReverseFrame;  // chosen by the P command
-extern int16_t TraceNoPrompt;     // U: print ports without asking
-extern int16_t ReverseTraceMode;  // every clause call leaves a choice frame
+extern int16_t TraceNoPrompt;        // U: print ports without asking
+extern int16_t ReverseTraceMode;     // every clause call leaves a choice frame
 
 // What a port tells the loop.
 enum port_answer : int16_t {
-  PORT_ABORT = 0,      // abandon the query
+  PORT_ABORT = 0,  // abandon the query
   PORT_CONTINUE = 1,
   PORT_BACKTRACK = 2,  // B: fail the goal now
   PORT_REVERSE = 3,    // P: re-run the call of the current clause

@@ -9,7 +9,6 @@
 #include "host/prerror.h"
 #include "reader/prparse.h"
 
-
 constexpr int UNIFICATION_TYPE_LINE = 176;
 
 struct pending_tails {
@@ -301,8 +300,9 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 // molecule: bound to an atom or an integer, it is compared with the goal's
 // side at once, as unify_terms compares two constants; bound to a variable
 // that walks to an unbound cell, that cell or the goal's is bound at once,
-// as unify_terms binds them; anything else goes to unify_terms. Kept out of line, so that the head walk around it stays
-// as small as it was; the trail top is handed over as for unify_terms.
+// as unify_terms binds them; anything else goes to unify_terms. Kept out of
+// line, so that the head walk around it stays as small as it was; the trail top
+// is handed over as for unify_terms.
 [[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
                                   subst_cell* xe) {
   subst_cell* cell = var_cell(a, fresh);

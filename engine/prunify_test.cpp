@@ -250,9 +250,9 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
         << c.head << " against " << c.goal;
     std::vector<binding> general = trailed_since(mark);
     undo_trail(mark);
-    EXPECT_EQ(unify_head(head.at(0), head.env,
-                         walk_goal_args(goal.at(0), goal.env)),
-              c.unifies)
+    EXPECT_EQ(
+        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env)),
+        c.unifies)
         << c.head << " against " << c.goal;
     if (c.unifies) {
       EXPECT_EQ(trailed_since(mark), general) << c.head;

@@ -483,7 +483,8 @@ bool read_yes() {
   } while (answer >= 0 && is_space(answer));
   if (answer < 0) return false;
   int c = answer;
-  while (c >= 0 && c != '\n') c = read_console_char();
+  while (c >= 0 && c != '\n')
+    c = read_console_char();
   return answer == 'y' || answer == 'Y';
 }
 

@@ -44,9 +44,9 @@ extern output_slot OutputFiles[MAX_OPEN_FILES];
 extern pr_stream ConsoleInput;  // standard input
 extern pr_stream* CurrentInput;
 extern FILE* CurrentOutput;
-extern FILE* LogFile;  // null while logging is off
+extern FILE* LogFile;       // null while logging is off
 extern char LogName[1024];  // the log's file name, for its write error
-extern bool LogFailed;       // a write to the log failed
+extern bool LogFailed;      // a write to the log failed
 // Line feeds the scanner has delivered from the current input; consult
 // resets it.
 extern int16_t LineNumber;

@@ -26,8 +26,8 @@ NODEPTR parse_error(const char* message) {
   if (CurrentInput == &ConsoleInput)
     format_text("Parse error: %s %s\n", message, TokenBuffer);
   else
-    format_text("Parse error,  line %d: %s %s\n", LineNumber,
-                message, TokenBuffer);
+    format_text("Parse error,  line %d: %s %s\n", LineNumber, message,
+                TokenBuffer);
   show_message(FormatBuffer);
   return nullptr;
 }

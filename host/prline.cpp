@@ -232,7 +232,8 @@ std::string common_prefix(const std::vector<std::string>& names) {
   std::string prefix = names[0];
   for (const std::string& name : names) {
     size_t n = 0;
-    while (n < prefix.size() && n < name.size() && prefix[n] == name[n]) ++n;
+    while (n < prefix.size() && n < name.size() && prefix[n] == name[n])
+      ++n;
     prefix.resize(n);
   }
   return prefix;
@@ -247,9 +248,11 @@ int terminal_columns() {
 
 void list_names(const std::vector<std::string>& names) {
   size_t width = 0;
-  for (const std::string& name : names) width = std::max(width, name.size());
+  for (const std::string& name : names)
+    width = std::max(width, name.size());
   width += 2;
-  size_t per_line = std::max<size_t>(1, static_cast<size_t>(terminal_columns()) / width);
+  size_t per_line =
+      std::max<size_t>(1, static_cast<size_t>(terminal_columns()) / width);
   fputc('\n', stdout);
   for (size_t i = 0; i < names.size(); ++i) {
     bool last = (i + 1) % per_line == 0 || i + 1 == names.size();
@@ -285,7 +288,8 @@ unsigned char complete_from(EditLine* e, const std::string& typed,
 unsigned char complete_file(EditLine* e, const std::string& typed,
                             bool quote_follows) {
   size_t slash = typed.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+  std::string folder =
+      slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   std::string base = typed.substr(folder.size());
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return CC_ERROR;
@@ -309,7 +313,8 @@ unsigned char complete_file(EditLine* e, const std::string& typed,
     // Listed by their last part, as a directory listing shows them.
     std::string prefix = common_prefix(names);
     if (prefix.size() == typed.size()) {
-      for (std::string& name : names) name = name.substr(folder.size());
+      for (std::string& name : names)
+        name = name.substr(folder.size());
       std::sort(names.begin(), names.end());
       list_names(names);
       return CC_REDISPLAY;
@@ -327,7 +332,8 @@ unsigned char complete(EditLine* e, int) {
   const LineInfoW* line = el_wline(e);
   std::string before = before_cursor(line);
   text_state s = Shape;
-  for (char c : before) shape_char(s, static_cast<unsigned char>(c));
+  for (char c : before)
+    shape_char(s, static_cast<unsigned char>(c));
   bool quote_follows = line->cursor < line->lastchar && *line->cursor == L'"';
   if (s.in_string) {
     size_t quote = before.rfind('"');
@@ -336,7 +342,8 @@ unsigned char complete(EditLine* e, int) {
         quote_follows);
   }
   size_t start = before.size();
-  while (start > 0 && !ends_word(before[start - 1])) --start;
+  while (start > 0 && !ends_word(before[start - 1]))
+    --start;
   std::string typed = before.substr(start);
   if (typed.empty()) return CC_ERROR;
   std::vector<std::string> names;
@@ -458,7 +465,8 @@ void save_history() {
   }
   HistEvent event;
   int saved = history(Queries, &event, H_SAVE_FP, f);
-  if (fclose(f) != 0 || saved < 0 || rename(fresh.c_str(), HistoryPath.c_str()) != 0)
+  if (fclose(f) != 0 || saved < 0 ||
+      rename(fresh.c_str(), HistoryPath.c_str()) != 0)
     unlink(fresh.c_str());
 }
 
@@ -478,7 +486,8 @@ void add_history(const std::string& entry) {
 void set_first_prompt() {
   std::wstring tail = widen(Tail, TailLength);
   size_t columns = static_cast<size_t>(terminal_columns());
-  if (tail.size() >= columns) tail = tail.substr(tail.size() - tail.size() % columns);
+  if (tail.size() >= columns)
+    tail = tail.substr(tail.size() - tail.size() % columns);
   Prompt = tail;
 }
 

@@ -29,12 +29,12 @@ static void note_continued(int sig) {
     Resized = 1;
 }
 
-static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ,
-                                    SIGINT};
+static const int CaughtSignals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGINT};
 
 void install_signals() {
   TerminalSession = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  StartModeKept = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &StartMode) == 0;
+  StartModeKept =
+      isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &StartMode) == 0;
   struct sigaction action = {};
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);

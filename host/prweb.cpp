@@ -19,8 +19,9 @@ EM_JS(void, web_mark_terminal, (), {
 // write fails, so the interpreter's write-error handling works the same.
 EM_JS(void, web_make_devices, (), {
   if (FS.analyzePath("/dev/full").exists) return;
-  FS.createDevice("/dev", "full", function() { return 0; },
-                  function(c) { throw new FS.ErrnoError(28); });
+  FS.createDevice(
+      "/dev", "full", function() { return 0; },
+      function(c) { throw new FS.ErrnoError(28); });
 });
 
 EM_JS(void, web_tell_mode, (int mode), {

@@ -150,8 +150,7 @@ static bool next_element(int open, int* count, NODEPTR* n, subst_cell** env) {
 // Goes on with the innermost open list once the element at its cell has
 // been written: true with (*n, *env) its next element, false when the list
 // is closed.
-static bool after_element(int open, int* count, NODEPTR* n,
-                          subst_cell** env) {
+static bool after_element(int open, int* count, NODEPTR* n, subst_cell** env) {
   open_list& list = OpenLists[open - 1];
   dereference(&list.cell->value.list->tail, list.env);
   NODEPTR tail = DerefNode;
@@ -237,7 +236,7 @@ enum skeleton_step : uint8_t {
 };
 
 struct open_skeleton {
-  NODEPTR cell;  // LIST_ELEMENT: the pair whose head was written
+  NODEPTR cell;                 // LIST_ELEMENT: the pair whose head was written
   const clause_record* clause;  // CLAUSE_HEAD
   int depth;
   skeleton_step step;

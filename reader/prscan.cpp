@@ -55,7 +55,8 @@ struct class_table {
 };
 static constexpr class_table make_class_table() {
   class_table t{};
-  for (int c = 0; c < 256; ++c) t.entries[c] = class_of(c);
+  for (int c = 0; c < 256; ++c)
+    t.entries[c] = class_of(c);
   return t;
 }
 static constexpr class_table ClassTable = make_class_table();

@@ -32,7 +32,8 @@ enum token_code : int16_t {
 };
 
 extern const uint8_t (&CharClass)[256];
-extern int16_t CurrentChar;  // the last character next_char delivered, -1 at end
+// The last character next_char delivered, -1 at the end.
+extern int16_t CurrentChar;
 
 // Next character of CurrentInput with comments removed, -1 at its end.
 int raw_char();
