@@ -48,6 +48,8 @@ void install_signals();
 // the line typed so far). False when nothing was pending.
 bool take_interrupt();
 
-// True when the pending signal will end the session (take_interrupt would
-// not return).
-bool signal_ends_session();
+// Called where a read or write gives up for Ctrl-C. False when nothing is
+// pending; a terminating signal calls finish_session and never returns;
+// true for SIGINT in a TerminalSession, which stays pending until
+// take_interrupt.
+bool interrupt_pending();
