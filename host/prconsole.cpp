@@ -53,7 +53,7 @@ static char KeyText[KEY_BUFFER_SIZE];
 static size_t KeyFrom;
 static size_t KeyUsed;
 static bool KeysEnded;
-// What console_byte answers for a read interrupted by Ctrl-C.
+// What console_byte and file_byte answer for a read Ctrl-C interrupted.
 constexpr int INTERRUPTED = -2;
 static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
 // The line a failed push-back assertion names.

@@ -33,8 +33,8 @@ void watch_terminal(bool on);
 // Called at start-up once descriptors 0-2 are sure to be open.
 void install_signals();
 
-// Flushes every open file and the log, then the console, puts the terminal
-// back in the mode it had at start-up, and ends with status 128+sig.
+// Puts the terminal back in the mode it had at start-up, flushes every open
+// file and the log, then the console, and ends with status 128+sig.
 [[noreturn]] void finish_session(int sig);
 // The same with the status given (a failed write to standard output).
 [[noreturn]] void end_session(int status);
