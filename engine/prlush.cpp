@@ -190,7 +190,7 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
 
 // The goal list after its first goal. A cell that is no longer a list cell
 // (it belonged to a temporary clause that clean_temp dropped, and the
-// storage has been reused) is returned as it is; C1 refuses it.
+// storage has been reused) is returned as it is; call refuses it.
 static inline NODEPTR rest_of_goals(NODEPTR cell) {
   return cell->type == PAIR ? &cell->value.list->tail : cell;
 }
@@ -297,8 +297,9 @@ static inline void cut_in_body(control_frame* parent) {
   LastBack = back;
 }
 
-// Restores the state of a choice frame's call (steps B2 and B3). The
-// predicate is null when the goal-list cell is no longer a list cell.
+// Restores the state of a choice frame's call (for backtrack and
+// reverse_step). The predicate is null when the goal-list cell is no
+// longer a list cell.
 static void resume_frame(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
