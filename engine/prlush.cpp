@@ -694,7 +694,7 @@ void init_query() {
   NewEnv = reinterpret_cast<subst_cell*>(SubstStack.base);
   TrailMark = trail_top();
   LastBack = nullptr;
-  subst_alloc(static_cast<uint16_t>(VarCount * 8));
+  subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE));
   CurrentClause = alloc_clause(HEAP_ZONE);
   CurrentClause->next = nullptr;
   set_clause_head(CurrentClause, NilNode);
