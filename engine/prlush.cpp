@@ -541,18 +541,14 @@ inline_builtin:
     case OP_CUT:
       cut_in_body(parent);
       new_env = subst_top();
-      clause = NilClause;
-      PUSH_FRAME(DETERMINISTIC);
-      goto fact_done;
+      goto builtin_succeeded;
     default:
       new_env = subst_top();
       switch (run_inline_arith(op, goal.args, goal.env)) {
         case INLINE_FAIL:
           goto backtrack;
         case INLINE_SUCCESS:
-          clause = NilClause;
-          PUSH_FRAME(DETERMINISTIC);
-          goto fact_done;
+          goto builtin_succeeded;
         default:
           ND_builtin_next_nodeptr = nullptr;
           goto call_builtin;
@@ -577,8 +573,9 @@ builtin_done:
     case BUILTIN_FAIL:
       goto backtrack;
     case BUILTIN_SUCCESS:
+    builtin_succeeded:  // from inline_builtin too, with new_env set
       // As after a fact: NilClause has no body, and the frame's goal list
-      // is GoalList.
+      // is goals, the cell of the goal that succeeded.
       clause = NilClause;
       PUSH_FRAME(DETERMINISTIC);
       goto fact_done;
