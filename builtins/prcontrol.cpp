@@ -44,7 +44,7 @@ int16_t bi_gennum() {
     ND_builtin_next_nodeptr->value.integer = 0;
   } else {
     ControlStack.top = reinterpret_cast<char*>(ND_builtin_next_nodeptr) +
-                       charged(NODE_SIZE) * NATIVE_FACTOR;
+                       native_size(NODE_SIZE);
   }
   PR_ASSERT(ND_builtin_next_nodeptr->type == INT, "prbltin",
             GENNUM_ASSERT_LINE);

@@ -13,7 +13,6 @@
 #include "core/pratom.h"
 #include "database/prconsult.h"
 #include "database/prcopy.h"
-#include "engine/prunify.h"
 #include "tests/unit_support.h"
 
 namespace {

@@ -97,7 +97,7 @@ struct clause_record {
   // one of the codes ATOM_LIST and KEYED_VAR below). A head's nodes never
   // change type, so these stay true.
   NODEPTR args;
-  uint16_t env_size;  // variables * 8
+  uint16_t env_size;  // charged bytes: variables * CELL_SIZE
   uint8_t is_temp;    // 1 when made in the temp zone: a temp_clause
   uint8_t first_type;
 };

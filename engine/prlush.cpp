@@ -190,7 +190,7 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
 
 // The goal list after its first goal. A cell that is no longer a list cell
 // (it belonged to a temporary clause that clean_temp dropped, and the
-// storage has been reused) is returned as it is; C1 refuses it.
+// storage has been reused) is returned as it is; call refuses it.
 static inline NODEPTR rest_of_goals(NODEPTR cell) {
   return cell->type == PAIR ? &cell->value.list->tail : cell;
 }
@@ -297,8 +297,9 @@ static inline void cut_in_body(control_frame* parent) {
   LastBack = back;
 }
 
-// Restores the state of a choice frame's call (steps B2 and B3). The
-// predicate is null when the goal-list cell is no longer a list cell.
+// Restores the state of a choice frame's call (for backtrack and
+// reverse_step). The predicate is null when the goal-list cell is no
+// longer a list cell.
 static void resume_frame(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
@@ -540,18 +541,14 @@ inline_builtin:
     case OP_CUT:
       cut_in_body(parent);
       new_env = subst_top();
-      clause = NilClause;
-      PUSH_FRAME(DETERMINISTIC);
-      goto fact_done;
+      goto builtin_succeeded;
     default:
       new_env = subst_top();
       switch (run_inline_arith(op, goal.args, goal.env)) {
         case INLINE_FAIL:
           goto backtrack;
         case INLINE_SUCCESS:
-          clause = NilClause;
-          PUSH_FRAME(DETERMINISTIC);
-          goto fact_done;
+          goto builtin_succeeded;
         default:
           ND_builtin_next_nodeptr = nullptr;
           goto call_builtin;
@@ -576,8 +573,9 @@ builtin_done:
     case BUILTIN_FAIL:
       goto backtrack;
     case BUILTIN_SUCCESS:
+    builtin_succeeded:  // from inline_builtin too, with new_env set
       // As after a fact: NilClause has no body, and the frame's goal list
-      // is GoalList.
+      // is goals, the cell of the goal that succeeded.
       clause = NilClause;
       PUSH_FRAME(DETERMINISTIC);
       goto fact_done;
@@ -693,7 +691,7 @@ void init_query() {
   NewEnv = reinterpret_cast<subst_cell*>(SubstStack.base);
   TrailMark = trail_top();
   LastBack = nullptr;
-  subst_alloc(static_cast<uint16_t>(VarCount * 8));
+  subst_alloc(static_cast<uint16_t>(VarCount * CELL_SIZE));
   CurrentClause = alloc_clause(HEAP_ZONE);
   CurrentClause->next = nullptr;
   set_clause_head(CurrentClause, NilNode);

@@ -265,11 +265,13 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
 // just now, above every other, so a first occurrence is bound to the goal's
 // term as it stands (the goal's side never leads to an unbound cell of that
 // environment), and a constant needs only the goal's side walked. The
-// argument list and the lists directly inside it are walked here; anything
-// deeper, a variable met again, a string or a real goes to unify_terms.
+// argument list and the lists directly inside it are walked here; a
+// variable met again goes to unify_again, anything deeper, a string or a
+// real to unify_terms.
 // Bindings, their direction and their order are those of unify on the two
 // argument lists. The trail top stays in a register while the head is
-// walked, and is handed back to Trail around each call of unify_terms.
+// walked, and is handed back to Trail around each call of unify_terms or
+// unify_again.
 // Every step returns 0 (no match), 1 (matched so far) or HEAD_TRAIL_FULL,
 // which ends the walk at once.
 namespace {
@@ -301,8 +303,8 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 // side at once, as unify_terms compares two constants; bound to a variable
 // that walks to an unbound cell, that cell or the goal's is bound at once,
 // as unify_terms binds them; anything else goes to unify_terms. Kept out of
-// line, so that the head walk around it stays as small as it was; the trail top
-// is handed over as for unify_terms.
+// line, so that the head walk around it stays small; the trail top is
+// handed over as for unify_terms.
 [[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
                                   subst_cell* xe) {
   subst_cell* cell = var_cell(a, fresh);
@@ -327,8 +329,8 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   return unify_terms<true>(a, fresh, x, xe);
 }
 
-// A skeleton leaf: a variable's first occurrence or an atom or integer;
-// anything else goes to unify_terms.
+// A skeleton leaf: a variable's first occurrence or an atom or integer; a
+// variable met again goes to unify_again, anything else to unify_terms.
 inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
                       subst_cell* xe) {
   switch (a->type) {

@@ -53,7 +53,7 @@ static char KeyText[KEY_BUFFER_SIZE];
 static size_t KeyFrom;
 static size_t KeyUsed;
 static bool KeysEnded;
-// What console_byte answers for a read interrupted by Ctrl-C.
+// What console_byte and file_byte answer for a read Ctrl-C interrupted.
 constexpr int INTERRUPTED = -2;
 static_assert(INTERRUPTED == LINE_INTERRUPTED, "the editor answers alike");
 // The line a failed push-back assertion names.
@@ -171,8 +171,7 @@ void flush_console() {
       continue;
     }
     if (n < 0 && errno == EINTR) {
-      if (!PendingSignal) continue;
-      if (signal_ends_session()) finish_session(PendingSignal);
+      if (!interrupt_pending()) continue;
       break;  // Ctrl-C: the terminal drops its queued output, and so do we
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -254,14 +253,6 @@ static void before_waiting() {
   flush_console();
 }
 
-// True for an interrupt that the reader is to give up for: Ctrl-C at the
-// terminal, not yet taken. A signal that ends the session ends it here.
-static bool read_interrupted() {
-  if (!PendingSignal) return false;
-  if (signal_ends_session()) finish_session(PendingSignal);
-  return true;
-}
-
 static int give_up_read() {
   if (InterruptMark == NO_MARK) InterruptMark = ConsoleBytes;
   return INTERRUPTED;
@@ -290,7 +281,7 @@ static int wait_for_input(bool report_continued);
 
 int input_byte(bool report_continued) {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
-  if (read_interrupted()) return give_up_read();
+  if (interrupt_pending()) return give_up_read();
   if (KeysEnded) return -1;
   before_waiting();
   watch_terminal(true);
@@ -317,7 +308,7 @@ static int wait_for_input(bool report_continued) {
       return static_cast<unsigned char>(KeyText[0]);
     }
     if (n < 0 && errno == EINTR) {
-      if (read_interrupted()) return give_up_read();
+      if (interrupt_pending()) return give_up_read();
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -337,7 +328,7 @@ static int file_byte(FILE* file) {
     int c = getc(file);
     if (c != EOF || !ferror(file) || errno != EINTR) return c;
     clearerr(file);
-    if (read_interrupted()) return INTERRUPTED;
+    if (interrupt_pending()) return INTERRUPTED;
   }
 }
 

@@ -34,7 +34,8 @@ NODEPTR parse_error(const char* message) {
 
 [[noreturn]] static void fatal_ending() {
   host_stop();
-  write_console("Press Return\n", 13);
+  static const char press_return[] = "Press Return\n";
+  write_console(press_return, sizeof press_return - 1);
   read_console_char();
   host_exit(1);
 }

@@ -599,10 +599,7 @@ void line_discard() {
 int line_char() {
   if (TextPos < Text.size()) return static_cast<unsigned char>(Text[TextPos++]);
   if (EditorFailed) return input_byte();
-  if (PendingSignal) {
-    if (signal_ends_session()) finish_session(PendingSignal);
-    return LINE_INTERRUPTED;
-  }
+  if (interrupt_pending()) return LINE_INTERRUPTED;
   if (InputEnded) return -1;
   if (!Editor && !set_up()) {
     EditorFailed = true;

@@ -58,8 +58,11 @@ void watch_terminal(bool on) {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-bool signal_ends_session() {
-  return PendingSignal != 0 && (PendingSignal != SIGINT || !TerminalSession);
+bool interrupt_pending() {
+  if (!PendingSignal) return false;
+  if (PendingSignal != SIGINT || !TerminalSession)
+    finish_session(PendingSignal);
+  return true;
 }
 
 void end_session(int status) {
@@ -88,8 +91,7 @@ void finish_session(int sig) {
 }
 
 bool take_interrupt() {
-  if (!PendingSignal) return false;
-  if (signal_ends_session()) finish_session(PendingSignal);
+  if (!interrupt_pending()) return false;
   PendingSignal = 0;
   discard_console_input();
   flush_output_files();

@@ -33,8 +33,8 @@ void watch_terminal(bool on);
 // Called at start-up once descriptors 0-2 are sure to be open.
 void install_signals();
 
-// Flushes every open file and the log, then the console, puts the terminal
-// back in the mode it had at start-up, and ends with status 128+sig.
+// Puts the terminal back in the mode it had at start-up, flushes every open
+// file and the log, then the console, and ends with status 128+sig.
 [[noreturn]] void finish_session(int sig);
 // The same with the status given (a failed write to standard output).
 [[noreturn]] void end_session(int status);
@@ -48,6 +48,8 @@ void install_signals();
 // the line typed so far). False when nothing was pending.
 bool take_interrupt();
 
-// True when the pending signal will end the session (take_interrupt would
-// not return).
-bool signal_ends_session();
+// Called where a read or write gives up for Ctrl-C. False when nothing is
+// pending; a terminating signal calls finish_session and never returns;
+// true for SIGINT in a TerminalSession, which stays pending until
+// take_interrupt.
+bool interrupt_pending();

@@ -11,9 +11,9 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "core/prbind.h"
 #include "database/prconsult.h"
 #include "engine/prlush.h"
-#include "engine/prunify.h"
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
 
