@@ -231,19 +231,21 @@ enum inline_result : int {
 };
 
 // The next argument of an inline builtin, read as the routines read it:
-// the list cell walked, its head walked. False when the list ends. A goal's
-// argument list is nearly always a list cell already: it is tested first.
+// the list cell walked, its head walked, with cell the unbound cell the
+// walk reached or null at a non-variable. False when the list ends. A
+// goal's argument list is nearly always a list cell already: it is tested
+// first.
 __attribute__((always_inline)) inline bool inline_arg(NODEPTR& list,
                                                       subst_cell*& env,
                                                       NODEPTR& arg,
-                                                      subst_cell*& arg_env) {
+                                                      subst_cell*& cell) {
   if (list->type != PAIR) [[unlikely]] {
     walk(list, env);
     if (list->type != PAIR) return false;
   }
   arg = &list->value.list->head;
-  arg_env = env;
-  walk(arg, arg_env);
+  subst_cell* arg_env = env;
+  cell = walk(arg, arg_env);
   list = &list->value.list->tail;
   return true;
 }
@@ -259,24 +261,26 @@ template <inline_op OP>
 __attribute__((always_inline)) inline inline_result run_inline_arith(
     NODEPTR list, subst_cell* env) {
   NODEPTR a, b, out;
-  subst_cell *a_env, *b_env, *out_env;
-  if (!inline_arg(list, env, a, a_env) || a->type != INT) return INLINE_ROUTINE;
-  if (!inline_arg(list, env, b, b_env) || b->type != INT) return INLINE_ROUTINE;
+  subst_cell* cell;
+  if (!inline_arg(list, env, a, cell) || a->type != INT) return INLINE_ROUTINE;
+  if (!inline_arg(list, env, b, cell) || b->type != INT) return INLINE_ROUTINE;
   if constexpr (OP == OP_ILESS)
     return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
   if constexpr (OP == OP_ILEQ)
     return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
-  if (!inline_arg(list, env, out, out_env)) return INLINE_ROUTINE;
+  // The out argument: an unbound variable (cell, which the routine binds)
+  // or an integer.
+  if (!inline_arg(list, env, out, cell)) return INLINE_ROUTINE;
   // Integer results wrap modulo 2^32, as the routines compute them.
   uint32_t x = static_cast<uint32_t>(a->value.integer);
   uint32_t y = static_cast<uint32_t>(b->value.integer);
   uint32_t bits = OP == OP_IPLUS ? x + y : OP == OP_IMINUS ? x - y : x * y;
   auto value = static_cast<int32_t>(bits);
-  if (out->type != VAR && out->type != INT) return INLINE_ROUTINE;
+  if (!cell && out->type != INT) return INLINE_ROUTINE;
   // Room for the result node and then the call's frame.
   if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
           static_cast<uintptr_t>(ControlStack.end - ControlStack.top) ||
-      (out->type == VAR && trail_full()))
+      (cell && trail_full()))
     return INLINE_ROUTINE;
   auto* result = reinterpret_cast<NODEPTR>(ControlStack.top);
   ControlStack.top += native_size(NODE_SIZE);
@@ -284,11 +288,10 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   result->value.integer = value;
   // An integer already there is matched against the node, which stays
   // until backtracking releases it, as the routine leaves it.
-  if (out->type == INT)
+  if (!cell)
     return out->value.integer == value ? INLINE_RESULT_MADE : INLINE_FAIL;
   // The trail's room was tested above: the entry is taken without a test.
   subst_cell** entry = trail_top();
-  subst_cell* cell = var_cell(out, out_env);
   cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
   cell->bound = result;
   *entry = cell;
