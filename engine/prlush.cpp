@@ -315,10 +315,12 @@ __attribute__((always_inline)) inline control_frame* push_inline_frame(
 
 // cut_alternatives for the body of parent, which is the query's frame
 // (query_base) or above it: a choice frame at or above parent is at or
-// above query_base too.
+// above query_base too. The addresses are compared as numbers, so that the
+// null that ends the chain is below every frame.
 static inline void cut_in_body(control_frame* parent) {
   control_frame* back = LastBack;
-  while (back && back >= parent)
+  auto bottom = reinterpret_cast<uintptr_t>(parent);
+  while (reinterpret_cast<uintptr_t>(back) >= bottom)
     back = back->previous_back;
   LastBack = back;
 }
