@@ -219,80 +219,108 @@ void mark_inline_builtins() {
       atom->inline_op = row.op;
 }
 
-// How an inline builtin ended: it failed, it succeeded (an integer result
-// already bound or matched), or the case is one for its routine.
+// How an inline builtin ended: it failed, it succeeded (a comparison that
+// held), it succeeded with its integer result already bound or matched and
+// the room for its frame already tested, or the case is one for its
+// routine.
 enum inline_result : int {
   INLINE_FAIL,
   INLINE_SUCCESS,
+  INLINE_RESULT_MADE,
   INLINE_ROUTINE,
 };
 
 // The next argument of an inline builtin, read as the routines read it:
-// the list cell walked, its head walked. False when the list ends.
+// the list cell walked, its head walked, with cell the unbound cell the
+// walk reached or null at a non-variable. False when the list ends. A
+// goal's argument list is nearly always a list cell already: it is tested
+// first.
 __attribute__((always_inline)) inline bool inline_arg(NODEPTR& list,
                                                       subst_cell*& env,
                                                       NODEPTR& arg,
-                                                      subst_cell*& arg_env) {
-  walk(list, env);
-  if (list->type != PAIR) return false;
+                                                      subst_cell*& cell) {
+  if (list->type != PAIR) [[unlikely]] {
+    walk(list, env);
+    if (list->type != PAIR) return false;
+  }
   arg = &list->value.list->head;
-  arg_env = env;
-  walk(arg, arg_env);
+  subst_cell* arg_env = env;
+  cell = walk(arg, arg_env);
   list = &list->value.list->tail;
   return true;
 }
 
-// iplus, iminus, imult, iless and ileq on two integers, with the result of
-// the first three unified with an unbound variable or an integer. Anything
-// else (a missing or mistyped argument, a result of another kind, too
-// little room for the result node, the frame or the trail entry) is left
-// to the routine, which reports, fails or overflows as it always does.
-// The result node and the trail entry are made as the routine makes them.
+// OP (iplus, iminus, imult, iless or ileq) on two integers, with the result
+// of the first three unified with an unbound variable or an integer.
+// Anything else (a missing or mistyped argument, a result of another kind,
+// too little room for the result node, the frame or the trail entry) is
+// left to the routine, which reports, fails or overflows as it always does.
+// The result node and the trail entry are made as the routine makes them,
+// and a made result (INLINE_RESULT_MADE) leaves room for the call's frame.
+template <inline_op OP>
 __attribute__((always_inline)) inline inline_result run_inline_arith(
-    uint8_t op, NODEPTR list, subst_cell* env) {
+    NODEPTR list, subst_cell* env) {
   NODEPTR a, b, out;
-  subst_cell *a_env, *b_env, *out_env;
-  if (!inline_arg(list, env, a, a_env) || a->type != INT) return INLINE_ROUTINE;
-  if (!inline_arg(list, env, b, b_env) || b->type != INT) return INLINE_ROUTINE;
+  subst_cell* cell;
+  if (!inline_arg(list, env, a, cell) || a->type != INT) return INLINE_ROUTINE;
+  if (!inline_arg(list, env, b, cell) || b->type != INT) return INLINE_ROUTINE;
+  if constexpr (OP == OP_ILESS)
+    return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+  if constexpr (OP == OP_ILEQ)
+    return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+  // The out argument: an unbound variable (cell, which the routine binds)
+  // or an integer.
+  if (!inline_arg(list, env, out, cell)) return INLINE_ROUTINE;
+  // Integer results wrap modulo 2^32, as the routines compute them.
   uint32_t x = static_cast<uint32_t>(a->value.integer);
   uint32_t y = static_cast<uint32_t>(b->value.integer);
-  if (op == OP_ILESS)
-    return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
-  if (op == OP_ILEQ)
-    return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
-  if (!inline_arg(list, env, out, out_env)) return INLINE_ROUTINE;
-  // Integer results wrap modulo 2^32, as the routines compute them.
-  uint32_t bits = op == OP_IPLUS ? x + y : op == OP_IMINUS ? x - y : x * y;
+  uint32_t bits = OP == OP_IPLUS ? x + y : OP == OP_IMINUS ? x - y : x * y;
   auto value = static_cast<int32_t>(bits);
-  if (out->type != VAR && out->type != INT) return INLINE_ROUTINE;
+  if (!cell && out->type != INT) return INLINE_ROUTINE;
   // Room for the result node and then the call's frame.
   if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
           static_cast<uintptr_t>(ControlStack.end - ControlStack.top) ||
-      (out->type == VAR && trail_full()))
+      (cell && trail_full()))
     return INLINE_ROUTINE;
-  auto* result = static_cast<NODEPTR>(control_alloc(NODE_SIZE));
+  auto* result = reinterpret_cast<NODEPTR>(ControlStack.top);
+  ControlStack.top += native_size(NODE_SIZE);
   result->type = INT;
   result->value.integer = value;
   // An integer already there is matched against the node, which stays
   // until backtracking releases it, as the routine leaves it.
-  if (out->type == INT)
-    return out->value.integer == value ? INLINE_SUCCESS : INLINE_FAIL;
+  if (!cell)
+    return out->value.integer == value ? INLINE_RESULT_MADE : INLINE_FAIL;
   // The trail's room was tested above: the entry is taken without a test.
   subst_cell** entry = trail_top();
-  subst_cell* cell = var_cell(out, out_env);
   cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
   cell->bound = result;
   *entry = cell;
   Trail.top = reinterpret_cast<char*>(entry + 1);
-  return INLINE_SUCCESS;
+  return INLINE_RESULT_MADE;
+}
+
+// Pushes the deterministic frame of an inline builtin's call at goal_list,
+// made in the body of parent with the substitution top env, where the room
+// for it has been tested: the frame push_frame would make.
+__attribute__((always_inline)) inline control_frame* push_inline_frame(
+    NODEPTR goal_list, control_frame* parent, subst_cell* env) {
+  auto* f = reinterpret_cast<control_frame*>(ControlStack.top);
+  ControlStack.top += native_size(DETERMINISTIC_FRAME_SIZE);
+  f->parent = parent;
+  f->goal_list = goal_list;
+  f->env = env;
+  f->frame_type = DETERMINISTIC;
+  return f;
 }
 
 // cut_alternatives for the body of parent, which is the query's frame
 // (query_base) or above it: a choice frame at or above parent is at or
-// above query_base too.
+// above query_base too. The addresses are compared as numbers, so that the
+// null that ends the chain is below every frame.
 static inline void cut_in_body(control_frame* parent) {
   control_frame* back = LastBack;
-  while (back && back >= parent)
+  auto bottom = reinterpret_cast<uintptr_t>(parent);
+  while (reinterpret_cast<uintptr_t>(back) >= bottom)
     back = back->previous_back;
   LastBack = back;
 }
@@ -444,6 +472,7 @@ static int16_t run_loop(int entry) {
   subst_cell** mark = TrailMark;
   goal_view goal = {nullptr, NilNode, nullptr};
   goal_args walked = {};
+  inline_result arith;  // of an inline arithmetic builtin
   uint32_t unifications = UnificationCount;
   if (entry == BUILTIN_RETURNED) {
     code = PendingCode;
@@ -535,24 +564,46 @@ try_clause:
   goto succeeded;
 
 inline_builtin:
-  switch (uint8_t op = goal.predicate->inline_op) {
+  switch (goal.predicate->inline_op) {
     case OP_FAIL:
       goto backtrack;
     case OP_CUT:
       cut_in_body(parent);
       new_env = subst_top();
       goto builtin_succeeded;
+    case OP_ILESS:
+      arith = run_inline_arith<OP_ILESS>(goal.args, goal.env);
+      break;
+    case OP_ILEQ:
+      arith = run_inline_arith<OP_ILEQ>(goal.args, goal.env);
+      break;
+    case OP_IPLUS:
+      arith = run_inline_arith<OP_IPLUS>(goal.args, goal.env);
+      break;
+    case OP_IMINUS:
+      arith = run_inline_arith<OP_IMINUS>(goal.args, goal.env);
+      break;
     default:
+      arith = run_inline_arith<OP_IMULT>(goal.args, goal.env);
+      break;
+  }
+  switch (arith) {
+    case INLINE_FAIL:
+      goto backtrack;
+    case INLINE_SUCCESS:
       new_env = subst_top();
-      switch (run_inline_arith(op, goal.args, goal.env)) {
-        case INLINE_FAIL:
-          goto backtrack;
-        case INLINE_SUCCESS:
-          goto builtin_succeeded;
-        default:
-          ND_builtin_next_nodeptr = nullptr;
-          goto call_builtin;
-      }
+      goto builtin_succeeded;
+    case INLINE_RESULT_MADE:
+      // As builtin_succeeded and fact_done, the frame's room known: goals
+      // is the list cell call found it to be.
+      new_env = subst_top();
+      clause = NilClause;
+      new_frame = push_inline_frame(goals, parent, new_env);
+      goals = &goals->value.list->tail;
+      goto next_goal;
+    default:
+      ND_builtin_next_nodeptr = nullptr;
+      goto call_builtin;
   }
 
 call_builtin:  // ND_builtin_next_nodeptr set: null for a first call
