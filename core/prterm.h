@@ -94,11 +94,14 @@ struct clause_record {
   NODEPTR body;  // goal list, or the empty list for a fact
   // Kept by set_clause_head for the resolution loop: the head's argument
   // list, and the type of its first argument (VAR when it has none; or
-  // one of the codes ATOM_LIST and KEYED_VAR below). A head's nodes never
-  // change type, so these stay true.
+  // one of the codes ATOM_LIST and KEYED_VAR below), and whether the head
+  // is simple (see head_is_simple). A head's nodes never change type, so
+  // these stay true.
   NODEPTR args;
-  uint16_t env_size;  // charged bytes: variables * CELL_SIZE
-  uint8_t is_temp;    // 1 when made in the temp zone: a temp_clause
+  uint16_t env_size;        // charged bytes: variables * CELL_SIZE
+  uint8_t is_temp : 1;      // 1 when made in the temp zone: a temp_clause
+  uint8_t simple_head : 1;  // a permanent clause, head_is_simple
+  uint8_t plain_head : 1;   // simple, with variables for arguments
   uint8_t first_type;
 };
 
@@ -108,7 +111,7 @@ struct temp_clause {
   uint32_t generation;
 };
 
-// Two first_type codes besides the node types, which the resolution loop
+// Two codes of first_type besides the node types, which the resolution loop
 // uses to pass over clauses that cannot match a goal. ATOM_LIST: the first
 // argument is a list opening with an atom, such as (plus U V), which a goal
 // whose first argument opens with another atom cannot match. KEYED_VAR: a
@@ -118,33 +121,6 @@ struct temp_clause {
 // kind cannot match. Temporary clauses have no second key.
 constexpr uint8_t ATOM_LIST = 8;
 constexpr uint8_t KEYED_VAR = 9;
-
-// True when a clause's first argument (first_type) is a constant.
-inline bool first_is_constant(uint8_t first_type) {
-  return first_type != VAR && first_type != PAIR && first_type != ATOM_LIST &&
-         first_type != KEYED_VAR;
-}
-
-// Sets the clause's head with the two fields derived from it.
-inline void set_clause_head(clause_record* c, NODEPTR head) {
-  c->head = head;
-  c->args = head;
-  c->first_type = VAR;
-  if (head->type != PAIR) return;
-  c->args = &head->value.list->tail;
-  if (c->args->type == PAIR)
-    c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
-  if (c->first_type == PAIR &&
-      c->args->value.list->head.value.list->head.type == ATOM)
-    c->first_type = ATOM_LIST;
-  if (c->first_type != VAR || c->is_temp || c->args->type != PAIR) return;
-  const node& rest = c->args->value.list->tail;
-  if (rest.type != PAIR) return;
-  const node& second = rest.value.list->head;
-  if (second.type == ATOM || second.type == INT ||
-      (second.type == PAIR && second.value.list->head.type == ATOM))
-    c->first_type = KEYED_VAR;
-}
 
 struct predicate_entry {
   atom_entry* atom;
@@ -168,6 +144,69 @@ constexpr uint32_t offset_of_var(int number) {
 }
 inline int var_number(const node* var) {
   return static_cast<int>((var->value.offset & VAR_OFFSET_MASK) / NATIVE_CELL);
+}
+
+// True when the head's arguments are all either a variable met once or a
+// list cell (X|Y) of a variable X and a variable Y met once, and their list
+// ends with an atom: (loop I N S0 S), (app (H|T) L (H|R)). Only variables
+// numbered below 64 count.
+inline bool head_is_simple(const node* args) {
+  uint64_t seen = 0;
+  auto first_sight = [&seen](const node& var) {
+    if (var.type != VAR) return false;
+    int number = var_number(&var);
+    if (number >= 64 || (seen >> number & 1)) return false;
+    seen |= uint64_t{1} << number;
+    return true;
+  };
+  for (; args->type == PAIR; args = &args->value.list->tail) {
+    const node& arg = args->value.list->head;
+    if (arg.type == PAIR) {
+      const node& element = arg.value.list->head;
+      if (element.type != VAR) return false;
+      int number = var_number(&element);
+      if (number < 64) seen |= uint64_t{1} << number;
+      if (!first_sight(arg.value.list->tail)) return false;
+    } else if (!first_sight(arg)) {
+      return false;
+    }
+  }
+  return args->type == ATOM;
+}
+
+// True when a clause's first argument (first_type) is a constant.
+inline bool first_is_constant(uint8_t first_type) {
+  return first_type != VAR && first_type != PAIR && first_type != ATOM_LIST &&
+         first_type != KEYED_VAR;
+}
+
+// Sets the clause's head with the fields derived from it.
+inline void set_clause_head(clause_record* c, NODEPTR head) {
+  c->head = head;
+  c->args = head;
+  c->first_type = VAR;
+  c->simple_head = 0;
+  c->plain_head = 0;
+  if (head->type != PAIR) return;
+  c->args = &head->value.list->tail;
+  if (!c->is_temp && c->args->type == PAIR && head_is_simple(c->args)) {
+    c->simple_head = 1;
+    c->plain_head = 1;
+    for (const node* a = c->args; a->type == PAIR; a = &a->value.list->tail)
+      if (a->value.list->head.type != VAR) c->plain_head = 0;
+  }
+  if (c->args->type == PAIR)
+    c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
+  if (c->first_type == PAIR &&
+      c->args->value.list->head.value.list->head.type == ATOM)
+    c->first_type = ATOM_LIST;
+  if (c->first_type != VAR || c->is_temp || c->args->type != PAIR) return;
+  const node& rest = c->args->value.list->tail;
+  if (rest.type != PAIR) return;
+  const node& second = rest.value.list->head;
+  if (second.type == ATOM || second.type == INT ||
+      (second.type == PAIR && second.value.list->head.type == ATOM))
+    c->first_type = KEYED_VAR;
 }
 
 // A molecule is a node read in an environment.

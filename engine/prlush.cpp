@@ -547,7 +547,12 @@ try_clause:
   new_env = subst_top();
   mark = trail_top();
   subst_alloc(clause->env_size);
-  if (int unified = unify_head(clause->args, new_env, walked); unified != 1) {
+  if (int unified = clause->plain_head
+                        ? unify_plain_head(clause->args, new_env, walked)
+                    : clause->simple_head
+                        ? unify_simple_head(clause->args, new_env, walked)
+                        : unify_head(clause->args, new_env, walked);
+      unified != 1) {
     if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");
     undo_trail(mark);
     SubstStack.top = reinterpret_cast<char*>(new_env);

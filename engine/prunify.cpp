@@ -290,6 +290,20 @@ inline int bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
   return 1;
 }
 
+// A head variable a, whose cell is unbound, against the goal's molecule: it
+// is bound to the molecule walked. The goal's side reaches an unbound cell
+// of the head's own environment only through a goal variable bound to a
+// list of this head earlier in the walk, as in (p G G) against
+// (p (X | Z) (W | Y)); then, as unify binds two variables of one
+// environment, that cell is bound to a, and nothing is bound when it is a's.
+inline int bind_first(head_trail& t, subst_cell* cell, NODEPTR a,
+                      subst_cell* fresh, NODEPTR x, subst_cell* xe) {
+  subst_cell* xc = walk(x, xe);
+  if (xc && xe == fresh) [[unlikely]]
+    return xc == cell ? 1 : bind_head(t, xc, a, fresh);
+  return bind_head(t, cell, x, xe);
+}
+
 inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
                      subst_cell* xe) {
   Trail.top = reinterpret_cast<char*>(t.top);
@@ -342,8 +356,7 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
         t.top = reinterpret_cast<subst_cell**>(Trail.top);
         return result;
       }
-      walk(x, xe);
-      return bind_head(t, cell, x, xe);
+      return bind_first(t, cell, a, fresh, x, xe);
     }
     case ATOM:
       if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
@@ -411,14 +424,88 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
   return unify_node(t, args, fresh, g, ge);
 }
 
+// A simple head's argument (core/prterm.h, head_is_simple) against the
+// goal's, as unify_arg unifies them: a variable met once is bound to the
+// goal's argument walked; a list cell (X|Y) takes the goal's list cell
+// apart, X as unify_node takes a variable and Y as a variable met once
+// (its cell is unbound: it occurs in no list bound before it), or is bound
+// to the goal's unbound variable.
+inline int unify_simple_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
+                            NODEPTR x, subst_cell* xe) {
+  if (a->type == VAR) return bind_first(t, var_cell(a, fresh), a, fresh, x, xe);
+  if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
+  if (x->type != PAIR) return 0;
+  pair* pa = a->value.list;
+  pair* px = x->value.list;
+  subst_cell* cell = var_cell(&pa->head, fresh);
+  if (cell->bound) {
+    Trail.top = reinterpret_cast<char*>(t.top);
+    int result = unify_again(&pa->head, fresh, &px->head, xe);
+    t.top = reinterpret_cast<subst_cell**>(Trail.top);
+    if (result != 1) return result;
+  } else if (int r = bind_first(t, cell, &pa->head, fresh, &px->head, xe);
+             r != 1) {
+    return r;
+  }
+  return bind_first(t, var_cell(&pa->tail, fresh), &pa->tail, fresh, &px->tail,
+                    xe);
+}
+
+// unify_args for a simple head, or with PLAIN for a plain one (every
+// argument a variable met once), with the same bindings in the same order;
+// a goal's list that ends early, or not with an atom, goes on as there.
+template <bool PLAIN>
+int unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
+                      const goal_args& goal) {
+  auto unify_one = [&t, fresh](NODEPTR a, NODEPTR x, subst_cell* xe) {
+    return PLAIN ? bind_first(t, var_cell(a, fresh), a, fresh, x, xe)
+                 : unify_simple_arg(t, a, fresh, x, xe);
+  };
+  NODEPTR g = goal.list;
+  subst_cell* ge = goal.env;
+  if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
+  pair* pa = args->value.list;
+  if (int r = unify_one(&pa->head, goal.first, goal.first_env); r != 1)
+    return r;
+  args = &pa->tail;
+  g = &g->value.list->tail;
+  while (args->type == PAIR) {
+    if (g->type != PAIR && (walk(g, ge) || g->type != PAIR))
+      return unify_out(t, args, fresh, g, ge);
+    pa = args->value.list;
+    pair* pg = g->value.list;
+    if (int r = unify_one(&pa->head, &pg->head, ge); r != 1) return r;
+    args = &pa->tail;
+    g = &pg->tail;
+  }
+  // The head's list ends with an atom, the empty list most often.
+  if (subst_cell* gc = walk(g, ge)) return bind_head(t, gc, args, fresh);
+  return g->type == ATOM && g->value.atom == args->value.atom;
+}
+
 }  // namespace
 
-int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+// Runs a head walk with the trail top in a register, handed back after.
+template <int (*WALK)(head_trail&, NODEPTR, subst_cell*, const goal_args&)>
+static inline int walk_head(NODEPTR args, subst_cell* fresh,
+                            const goal_args& goal) {
   head_trail t;
   t.top = trail_top();
   t.last = reinterpret_cast<subst_cell**>(Trail.end -
                                           TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
-  int result = unify_args(t, args, fresh, goal);
+  int result = WALK(t, args, fresh, goal);
   Trail.top = reinterpret_cast<char*>(t.top);
   return result;
+}
+
+int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+  return walk_head<unify_args>(args, fresh, goal);
+}
+
+int unify_simple_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+  return walk_head<unify_simple_args<false>>(args, fresh, goal);
+}
+
+int unify_plain_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+  return walk_head<unify_simple_args<true>>(args, fresh, goal);
 }

@@ -38,7 +38,11 @@ __attribute__((always_inline)) inline goal_args walk_goal_args(
 // nothing follows it. The caller reports the overflow.
 constexpr int HEAD_TRAIL_FULL = 2;
 
-// unify of a clause head's argument list, read in the environment pushed
+// unify of a clause's head's argument list, read in the environment pushed
 // for it just now, with a goal's argument list; the same result, bindings
 // and trail, but a trail overflow is left to the caller (HEAD_TRAIL_FULL).
 int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
+// unify_head for a simple head (clause_record::simple_head) and for a plain
+// one (plain_head): the same, by a walk that knows the head's shape.
+int unify_simple_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
+int unify_plain_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);

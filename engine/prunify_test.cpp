@@ -234,6 +234,20 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"((U V) U W)", "(X X)", 1},
       {"((U V W) U 3 W 4)", "(X X Y)", 1},
       {"((U V) U 3 V 4)", "(X X)", 0},
+      // simple heads: variables met once, and list cells (X|Y) of a
+      // variable and a variable met once
+      {"((X X Y) Y b)", "(U V W)", 1},
+      {"((a | T))", "(U V)", 1},
+      {"((a b c))", "(U V)", 0},
+      {"((a b) X) X c", "(U V | W)", 1},
+      {"((X (1 2) X))", "(A (H | T) (H | R))", 1},
+      {"((X (1 2) (1 | Y)) Y (3))", "(A (H | T) (H | R))", 1},
+      {"((X (1 2) (2 3)))", "(A (H | T) (H | R))", 0},
+      {"((X 5 (1 2)))", "(A (H | T) B)", 0},
+      {"((G G))", "((X | Z) (W | Y))", 1},
+      {"((G (1 | T)))", "((X | Y) (X | Z))", 1},
+      {"(((a | b) X))", "((H | T) Y)", 1},
+      {"((X X))", "((H | T) (U | V))", 1},
   };
   for (const head_case& c : table) {
     empty_stacks keep;
@@ -244,18 +258,34 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
     for (int i = 1; i + 1 < elements; i += 2)
       ASSERT_EQ(unify(goal.at(i), goal.env, goal.at(i + 1), goal.env), 1)
           << c.goal;
-    instance head = read_instance(std::string("(") + c.head + ")");
+    // The clause (p arg1 arg2 ...), with the keys a permanent clause has.
+    instance head = read_instance(std::string("((p | ") + c.head + "))");
+    NODEPTR args = &head.at(0)->value.list->tail;
     subst_cell** mark = trail_top();
-    EXPECT_EQ(unify(head.at(0), head.env, goal.at(0), goal.env), c.unifies)
+    EXPECT_EQ(unify(args, head.env, goal.at(0), goal.env), c.unifies)
         << c.head << " against " << c.goal;
     std::vector<binding> general = trailed_since(mark);
     undo_trail(mark);
-    EXPECT_EQ(
-        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env)),
-        c.unifies)
-        << c.head << " against " << c.goal;
-    if (c.unifies) {
-      EXPECT_EQ(trailed_since(mark), general) << c.head;
+    clause_record clause = {};
+    set_clause_head(&clause, head.at(0));
+    goal_args walked = walk_goal_args(goal.at(0), goal.env);
+    // Every head goes the general head walk, a simple one the simple walk
+    // too, and a plain one all three.
+    const struct {
+      const char* name;
+      int (*walk)(NODEPTR, subst_cell*, const goal_args&);
+      bool fits;
+    } walks[] = {{"general", unify_head, true},
+                 {"simple", unify_simple_head, clause.simple_head != 0},
+                 {"plain", unify_plain_head, clause.plain_head != 0}};
+    for (const auto& w : walks) {
+      if (!w.fits) continue;
+      EXPECT_EQ(w.walk(clause.args, head.env, walked), c.unifies)
+          << c.head << " against " << c.goal << " (" << w.name << ")";
+      if (c.unifies) {
+        EXPECT_EQ(trailed_since(mark), general) << c.head << " " << w.name;
+      }
+      undo_trail(mark);
     }
   }
 }
