@@ -242,55 +242,68 @@ static inline void bind_either_at(subst_cell**& top, subst_cell* c1, NODEPTR n1,
 constexpr int FLAT_HAND_ON = 3;
 constexpr int FLAT_TAILS = 4;
 
+// unify_flat_cells's step over one cell: FLAT_NEXT when the lists go on
+// with the cells (n1, e1) and (n2, e2) it moves them to, or what
+// unify_flat_cells returns.
+constexpr int FLAT_NEXT = 5;
+
+__attribute__((always_inline)) static inline int unify_flat_cell(
+    subst_cell**& top, NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
+    subst_cell*& e2) {
+  static_assert(ATOM == 0, "two atoms are told by the types' bits together");
+  pair* p1 = n1->value.list;
+  pair* p2 = n2->value.list;
+  NODEPTR h1 = &p1->head;
+  NODEPTR h2 = &p2->head;
+  if ((h1->type | h2->type) == ATOM) {
+    if (h1->value.atom != h2->value.atom) return 0;
+  } else {
+    subst_cell* he1 = e1;
+    subst_cell* he2 = e2;
+    subst_cell* c1 = walk(h1, he1);
+    subst_cell* c2 = walk(h2, he2);
+    uint16_t type = h1->type;
+    if (c1 || c2) {
+      bind_either_at(top, c1, h1, he1, c2, h2, he2);
+    } else if (type != h2->type) {
+      if (type > REAL)
+        internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
+      return 0;
+    } else if (type == ATOM) {
+      if (h1->value.atom != h2->value.atom) return 0;
+    } else if (type == INT) {
+      if (h1->value.integer != h2->value.integer) return 0;
+    } else if (type == CLAUSE) {
+      if (h1->value.clause != h2->value.clause) return 0;
+    } else {
+      return FLAT_HAND_ON;
+    }
+  }
+  n1 = &p1->tail;
+  n2 = &p2->tail;
+  if (n1->type == PAIR && n2->type == PAIR) return FLAT_NEXT;
+  subst_cell* c1 = walk(n1, e1);
+  subst_cell* c2 = walk(n2, e2);
+  if (c1 || c2) {
+    bind_either_at(top, c1, n1, e1, c2, n2, e2);
+    return 1;
+  }
+  if (n1->type == PAIR && n2->type == PAIR) return FLAT_NEXT;
+  if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
+  return FLAT_TAILS;
+}
+
 // Walks along the lists (n1, e1) and (n2, e2) as unify_along does, as long
-// as their elements are atoms, integers or variables. The trail has room
-// for a binding of every cell and of the final tails. Calls nothing, so
-// that its state stays in registers.
+// as their elements are atoms, integers or variables, two cells a round.
+// The trail has room for a binding of every cell and of the final tails.
+// Calls nothing, so that its state stays in registers.
 static inline int unify_flat_cells(subst_cell**& top, NODEPTR& n1,
                                    subst_cell*& e1, NODEPTR& n2,
                                    subst_cell*& e2) {
-  static_assert(ATOM == 0, "two atoms are told by the types' bits together");
-  for (int cells = 0; cells < FLAT_CELLS; ++cells) {
-    pair* p1 = n1->value.list;
-    pair* p2 = n2->value.list;
-    NODEPTR h1 = &p1->head;
-    NODEPTR h2 = &p2->head;
-    if ((h1->type | h2->type) == ATOM) {
-      if (h1->value.atom != h2->value.atom) return 0;
-    } else {
-      subst_cell* he1 = e1;
-      subst_cell* he2 = e2;
-      subst_cell* c1 = walk(h1, he1);
-      subst_cell* c2 = walk(h2, he2);
-      uint16_t type = h1->type;
-      if (c1 || c2) {
-        bind_either_at(top, c1, h1, he1, c2, h2, he2);
-      } else if (type != h2->type) {
-        if (type > REAL)
-          internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
-        return 0;
-      } else if (type == ATOM) {
-        if (h1->value.atom != h2->value.atom) return 0;
-      } else if (type == INT) {
-        if (h1->value.integer != h2->value.integer) return 0;
-      } else if (type == CLAUSE) {
-        if (h1->value.clause != h2->value.clause) return 0;
-      } else {
-        return FLAT_HAND_ON;
-      }
-    }
-    n1 = &p1->tail;
-    n2 = &p2->tail;
-    if (n1->type == PAIR && n2->type == PAIR) continue;
-    subst_cell* c1 = walk(n1, e1);
-    subst_cell* c2 = walk(n2, e2);
-    if (c1 || c2) {
-      bind_either_at(top, c1, n1, e1, c2, n2, e2);
-      return 1;
-    }
-    if (n1->type == PAIR && n2->type == PAIR) continue;
-    if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
-    return FLAT_TAILS;
+  static_assert(FLAT_CELLS % 2 == 0);
+  for (int cells = 0; cells < FLAT_CELLS; cells += 2) {
+    if (int r = unify_flat_cell(top, n1, e1, n2, e2); r != FLAT_NEXT) return r;
+    if (int r = unify_flat_cell(top, n1, e1, n2, e2); r != FLAT_NEXT) return r;
   }
   return FLAT_HAND_ON;
 }
