@@ -263,8 +263,13 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
     subst_cell* c1 = walk(h1, he1);
     subst_cell* c2 = walk(h2, he2);
     uint16_t type = h1->type;
-    if (c1 || c2) {
-      bind_either_at(top, c1, h1, he1, c2, h2, he2);
+    if (c1) {
+      if (!c2 || he2 < he1)
+        bind_at(top, c1, h2, he2);
+      else if (c1 != c2)
+        bind_at(top, c2, h1, he1);
+    } else if (c2) {
+      bind_at(top, c2, h1, he1);
     } else if (type != h2->type) {
       if (type > REAL)
         internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
