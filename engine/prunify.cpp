@@ -242,6 +242,43 @@ static inline void bind_either_at(subst_cell**& top, subst_cell* c1, NODEPTR n1,
 constexpr int FLAT_HAND_ON = 3;
 constexpr int FLAT_TAILS = 4;
 
+// Two elements along unify_flat's walk, not both atoms: 1 when they
+// unify, binding a variable or comparing two atoms, integers or clause
+// references, 0 when they cannot, or FLAT_HAND_ON for two lists, strings
+// or reals. A variable that walks to an unbound cell against a goal's
+// element that is no variable is bound before the goal's side is walked.
+__attribute__((always_inline)) static inline int unify_flat_element(
+    subst_cell**& top, NODEPTR h1, subst_cell* he1, NODEPTR h2,
+    subst_cell* he2) {
+  subst_cell* c1 = walk(h1, he1);
+  if (c1 && h2->type != VAR) {
+    bind_at(top, c1, h2, he2);
+    return 1;
+  }
+  subst_cell* c2 = walk(h2, he2);
+  if (c1) {
+    if (!c2 || he2 < he1)
+      bind_at(top, c1, h2, he2);
+    else if (c1 != c2)
+      bind_at(top, c2, h1, he1);
+    return 1;
+  }
+  if (c2) {
+    bind_at(top, c2, h1, he1);
+    return 1;
+  }
+  uint16_t type = h1->type;
+  if (type != h2->type) {
+    if (type > REAL)
+      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
+    return 0;
+  }
+  if (type == ATOM) return h1->value.atom == h2->value.atom;
+  if (type == INT) return h1->value.integer == h2->value.integer;
+  if (type == CLAUSE) return h1->value.clause == h2->value.clause;
+  return FLAT_HAND_ON;
+}
+
 // unify_flat_cells's step over one cell: FLAT_NEXT when the lists go on
 // with the cells (n1, e1) and (n2, e2) it moves them to, or what
 // unify_flat_cells returns.
@@ -257,32 +294,8 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
   NODEPTR h2 = &p2->head;
   if ((h1->type | h2->type) == ATOM) {
     if (h1->value.atom != h2->value.atom) return 0;
-  } else {
-    subst_cell* he1 = e1;
-    subst_cell* he2 = e2;
-    subst_cell* c1 = walk(h1, he1);
-    subst_cell* c2 = walk(h2, he2);
-    uint16_t type = h1->type;
-    if (c1) {
-      if (!c2 || he2 < he1)
-        bind_at(top, c1, h2, he2);
-      else if (c1 != c2)
-        bind_at(top, c2, h1, he1);
-    } else if (c2) {
-      bind_at(top, c2, h1, he1);
-    } else if (type != h2->type) {
-      if (type > REAL)
-        internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
-      return 0;
-    } else if (type == ATOM) {
-      if (h1->value.atom != h2->value.atom) return 0;
-    } else if (type == INT) {
-      if (h1->value.integer != h2->value.integer) return 0;
-    } else if (type == CLAUSE) {
-      if (h1->value.clause != h2->value.clause) return 0;
-    } else {
-      return FLAT_HAND_ON;
-    }
+  } else if (int r = unify_flat_element(top, h1, e1, h2, e2); r != 1) {
+    return r;
   }
   n1 = &p1->tail;
   n2 = &p2->tail;
