@@ -300,6 +300,8 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
   n1 = &p1->tail;
   n2 = &p2->tail;
   if (n1->type == PAIR && n2->type == PAIR) return FLAT_NEXT;
+  // Most often both lists end here, with the empty list.
+  if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
   subst_cell* c1 = walk(n1, e1);
   subst_cell* c2 = walk(n2, e2);
   if (c1 || c2) {
