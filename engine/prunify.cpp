@@ -242,11 +242,12 @@ static inline void bind_either_at(subst_cell**& top, subst_cell* c1, NODEPTR n1,
 constexpr int FLAT_HAND_ON = 3;
 constexpr int FLAT_TAILS = 4;
 
-// Two elements along unify_flat's walk, not both atoms: 1 when they
-// unify, binding a variable or comparing two atoms, integers or clause
-// references, 0 when they cannot, or FLAT_HAND_ON for two lists, strings
-// or reals. A variable that walks to an unbound cell against a goal's
-// element that is no variable is bound before the goal's side is walked.
+// Two elements of the lists unify_flat walks along, not both atoms: 1
+// when they unify, binding a variable as bind_either does or comparing
+// two atoms, integers or clause references, 0 when they cannot, or
+// FLAT_HAND_ON for two lists, strings or reals. A first element that walks
+// to an unbound variable, against a second that is no variable, is bound
+// to it at once.
 __attribute__((always_inline)) static inline int unify_flat_element(
     subst_cell**& top, NODEPTR h1, subst_cell* he1, NODEPTR h2,
     subst_cell* he2) {
@@ -314,9 +315,10 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
 }
 
 // Walks along the lists (n1, e1) and (n2, e2) as unify_along does, as long
-// as their elements are atoms, integers or variables, two cells a round.
-// The trail has room for a binding of every cell and of the final tails.
-// Calls nothing, so that its state stays in registers.
+// as their elements are atoms, integers or variables, two cells a round,
+// binding what unify_along binds in the same order. The trail has room for
+// a binding of every cell and of the final tails. Calls nothing, so that
+// its state stays in registers.
 static inline int unify_flat_cells(subst_cell**& top, NODEPTR& n1,
                                    subst_cell*& e1, NODEPTR& n2,
                                    subst_cell*& e2) {
@@ -338,10 +340,11 @@ static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
                       NODEPTR x, subst_cell* xe) {
   NODEPTR n2 = x;
   subst_cell* e2 = xe;
-  if (walk(n2, e2) || n2->type != PAIR || (n1 == n2 && e1 == e2) ||
+  if (walk(n2, e2) || n2->type != PAIR ||
       static_cast<uintptr_t>(Trail.end - Trail.top) <=
           (FLAT_CELLS + 1) * TRAIL_ENTRY_SIZE * NATIVE_FACTOR)
     return unify_terms<true>(a, fresh, x, xe);
+  if (n1 == n2 && e1 == e2) return 1;  // one list, which binds nothing
   subst_cell** top = trail_top();
   int result = unify_flat_cells(top, n1, e1, n2, e2);
   Trail.top = reinterpret_cast<char*>(top);

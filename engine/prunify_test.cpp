@@ -254,6 +254,8 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"(((a b c) (a b)))", "(X X)", 0},
       {"(((1 a) (a 1)))", "(X X)", 0},
       {"(((U V) L) L (W W))", "(X X)", 1},
+      {"((L L) L (a B))", "(X X)", 1},
+      {"((L L) L (a | L))", "(X X)", 1},  // cyclic, against itself
       {"(((U V) L) L (W | T) T (1))", "(X X)", 1},
   };
   for (const head_case& c : table) {
