@@ -236,9 +236,9 @@ static inline void bind_either_at(subst_cell**& top, subst_cell* c1, NODEPTR n1,
 
 // What unify_flat_cells comes to besides 0 (no match) and 1 (the lists
 // unify): two elements it leaves to unify_terms (lists, strings or reals),
-// or lists longer than FLAT_CELLS cells, with (n1, e1) and (n2, e2) at the
-// list cells reached; or two final tails that are constants other than
-// atoms, with (n1, e1) and (n2, e2) at them.
+// or lists longer than FLAT_CELLS cells, with (p1, e1) and (p2, e2) at the
+// list cells reached; or two final tails that walk to constants other than
+// atoms, the tails of the cells (p1, e1) and (p2, e2).
 constexpr int FLAT_HAND_ON = 3;
 constexpr int FLAT_TAILS = 4;
 
@@ -281,16 +281,13 @@ __attribute__((always_inline)) static inline int unify_flat_element(
 }
 
 // unify_flat_cells's step over one cell: FLAT_NEXT when the lists go on
-// with the cells (n1, e1) and (n2, e2) it moves them to, or what
+// with the cells (p1, e1) and (p2, e2) it moves them to, or what
 // unify_flat_cells returns.
 constexpr int FLAT_NEXT = 5;
 
 __attribute__((always_inline)) static inline int unify_flat_cell(
-    subst_cell**& top, NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
-    subst_cell*& e2) {
+    subst_cell**& top, pair*& p1, subst_cell*& e1, pair*& p2, subst_cell*& e2) {
   static_assert(ATOM == 0, "two atoms are told by the types' bits together");
-  pair* p1 = n1->value.list;
-  pair* p2 = n2->value.list;
   NODEPTR h1 = &p1->head;
   NODEPTR h2 = &p2->head;
   if ((h1->type | h2->type) == ATOM) {
@@ -298,36 +295,69 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
   } else if (int r = unify_flat_element(top, h1, e1, h2, e2); r != 1) {
     return r;
   }
-  n1 = &p1->tail;
-  n2 = &p2->tail;
-  if (n1->type == PAIR && n2->type == PAIR) return FLAT_NEXT;
+  NODEPTR n1 = &p1->tail;
+  NODEPTR n2 = &p2->tail;
+  if (n1->type == PAIR && n2->type == PAIR) {
+    p1 = n1->value.list;
+    p2 = n2->value.list;
+    return FLAT_NEXT;
+  }
   // Most often both lists end here, with the empty list.
   if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
-  subst_cell* c1 = walk(n1, e1);
-  subst_cell* c2 = walk(n2, e2);
+  subst_cell* te1 = e1;
+  subst_cell* te2 = e2;
+  subst_cell* c1 = walk(n1, te1);
+  subst_cell* c2 = walk(n2, te2);
   if (c1 || c2) {
-    bind_either_at(top, c1, n1, e1, c2, n2, e2);
+    bind_either_at(top, c1, n1, te1, c2, n2, te2);
     return 1;
   }
-  if (n1->type == PAIR && n2->type == PAIR) return FLAT_NEXT;
+  if (n1->type == PAIR && n2->type == PAIR) {
+    p1 = n1->value.list;
+    e1 = te1;
+    p2 = n2->value.list;
+    e2 = te2;
+    return FLAT_NEXT;
+  }
   if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
   return FLAT_TAILS;
 }
 
-// Walks along the lists (n1, e1) and (n2, e2) as unify_along does, as long
-// as their elements are atoms, integers or variables, two cells a round,
-// binding what unify_along binds in the same order. The trail has room for
-// a binding of every cell and of the final tails. Calls nothing, so that
-// its state stays in registers.
-static inline int unify_flat_cells(subst_cell**& top, NODEPTR& n1,
-                                   subst_cell*& e1, NODEPTR& n2,
+// Walks along the lists whose cells are (p1, e1) and (p2, e2) as
+// unify_along does, as long as their elements are atoms, integers or
+// variables, two cells a round, binding what unify_along binds in the same
+// order. The trail has room for a binding of every cell and of the final
+// tails. Calls nothing, so that its state stays in registers.
+static inline int unify_flat_cells(subst_cell**& top, pair*& p1,
+                                   subst_cell*& e1, pair*& p2,
                                    subst_cell*& e2) {
   static_assert(FLAT_CELLS % 2 == 0);
   for (int cells = 0; cells < FLAT_CELLS; cells += 2) {
-    if (int r = unify_flat_cell(top, n1, e1, n2, e2); r != FLAT_NEXT) return r;
-    if (int r = unify_flat_cell(top, n1, e1, n2, e2); r != FLAT_NEXT) return r;
+    if (int r = unify_flat_cell(top, p1, e1, p2, e2); r != FLAT_NEXT) return r;
+    if (int r = unify_flat_cell(top, p1, e1, p2, e2); r != FLAT_NEXT) return r;
   }
   return FLAT_HAND_ON;
+}
+
+// unify_terms<true> from the list cells (p1, e1) and (p2, e2) somewhere
+// along a walk. unify_terms goes on from list nodes: two nodes made here
+// stand for the cells, read only to find them.
+[[gnu::noinline]] static int unify_from_cells(pair* p1, subst_cell* e1,
+                                              pair* p2, subst_cell* e2) {
+  node cell1 = {PAIR, {.list = p1}};
+  node cell2 = {PAIR, {.list = p2}};
+  return unify_terms<true, true>(&cell1, e1, &cell2, e2);
+}
+
+// The final tails of the list cells (p1, e1) and (p2, e2), walked to two
+// constants that are not both atoms.
+[[gnu::noinline]] static int same_tails(pair* p1, subst_cell* e1, pair* p2,
+                                        subst_cell* e2) {
+  NODEPTR n1 = &p1->tail;
+  NODEPTR n2 = &p2->tail;
+  walk(n1, e1);
+  walk(n2, e2);
+  return same_constant(n1, n2);
 }
 
 // Within a head: a variable met again that is bound to the list (n1, e1),
@@ -346,10 +376,12 @@ static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
     return unify_terms<true>(a, fresh, x, xe);
   if (n1 == n2 && e1 == e2) return 1;  // one list, which binds nothing
   subst_cell** top = trail_top();
-  int result = unify_flat_cells(top, n1, e1, n2, e2);
+  pair* p1 = n1->value.list;
+  pair* p2 = n2->value.list;
+  int result = unify_flat_cells(top, p1, e1, p2, e2);
   Trail.top = reinterpret_cast<char*>(top);
-  if (result == FLAT_HAND_ON) return unify_terms<true, true>(n1, e1, n2, e2);
-  if (result == FLAT_TAILS) return same_constant(n1, n2);
+  if (result == FLAT_HAND_ON) return unify_from_cells(p1, e1, p2, e2);
+  if (result == FLAT_TAILS) return same_tails(p1, e1, p2, e2);
   return result;
 }
 

@@ -255,6 +255,9 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"(((1 a) (a 1)))", "(X X)", 0},
       {"(((U V) L) L (W W))", "(X X)", 1},
       {"((L L) L (a B))", "(X X)", 1},
+      {"(((a | T) (a | 3)) T 3)", "(X X)", 1},
+      {"(((a | T) (a | 4)) T 3)", "(X X)", 0},
+      {"(((a | T) (a | S)) T \"s\" S \"s\")", "(X X)", 1},
       {"((L L) L (a | L))", "(X X)", 1},  // cyclic, against itself
       {"(((U V) L) L (W | T) T (1))", "(X X)", 1},
   };
@@ -279,6 +282,31 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
         << c.head << " against " << c.goal;
     if (c.unifies) {
       EXPECT_EQ(trailed_since(mark), general) << c.head;
+    }
+  }
+}
+
+// Lists whose tails are bound to lists of another environment are walked
+// on in that environment.
+TEST(Unify, AHeadWalksOnIntoTheEnvironmentOfAListsTail) {
+  for (const char* tails : {"((b V 1) (W c 1))", "((b V \"s\") (W c \"s\"))",
+                            "((b V 1) (W c 2))", "((b V (d)) (W c (d)))"}) {
+    empty_stacks keep;
+    instance elsewhere = read_instance(tails);
+    instance goal = read_instance("(((a | T) (a | S)) T S)");
+    bind(goal.at(1), goal.env, elsewhere.at(0), elsewhere.env);
+    bind(goal.at(2), goal.env, elsewhere.at(1), elsewhere.env);
+    instance head = read_instance("((X X))");
+    subst_cell** mark = trail_top();
+    int general = unify(head.at(0), head.env, goal.at(0), goal.env);
+    std::vector<binding> bindings = trailed_since(mark);
+    undo_trail(mark);
+    EXPECT_EQ(
+        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env)),
+        general)
+        << tails;
+    if (general) {
+      EXPECT_EQ(trailed_since(mark), bindings) << tails;
     }
   }
 }
