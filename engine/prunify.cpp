@@ -295,13 +295,13 @@ __attribute__((always_inline)) static inline int unify_flat_cell(
   } else if (int r = unify_flat_element(top, h1, e1, h2, e2); r != 1) {
     return r;
   }
-  NODEPTR n1 = &p1->tail;
-  NODEPTR n2 = &p2->tail;
-  if (n1->type == PAIR && n2->type == PAIR) {
-    p1 = n1->value.list;
-    p2 = n2->value.list;
+  if (p1->tail.type == PAIR && p2->tail.type == PAIR) {
+    p1 = p1->tail.value.list;
+    p2 = p2->tail.value.list;
     return FLAT_NEXT;
   }
+  NODEPTR n1 = &p1->tail;
+  NODEPTR n2 = &p2->tail;
   // Most often both lists end here, with the empty list.
   if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
   subst_cell* te1 = e1;
