@@ -280,11 +280,13 @@ __attribute__((always_inline)) static inline int unify_flat_element(
   return FLAT_HAND_ON;
 }
 
-// unify_flat_cells's step over one cell: FLAT_NEXT when the lists go on
-// with the cells (p1, e1) and (p2, e2) it moves them to, or what
-// unify_flat_cells returns.
+// What unify_flat_cell comes to where the lists go on, with (p1, e1) and
+// (p2, e2) moved to their next cells.
 constexpr int FLAT_NEXT = 5;
 
+// One cell of the lists unify_flat_cells walks along, (p1, e1) and
+// (p2, e2): the elements, then the tails. FLAT_NEXT, or what
+// unify_flat_cells returns.
 __attribute__((always_inline)) static inline int unify_flat_cell(
     subst_cell**& top, pair*& p1, subst_cell*& e1, pair*& p2, subst_cell*& e2) {
   static_assert(ATOM == 0, "two atoms are told by the types' bits together");

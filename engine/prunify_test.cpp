@@ -258,7 +258,8 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"(((a | T) (a | 3)) T 3)", "(X X)", 1},
       {"(((a | T) (a | 4)) T 3)", "(X X)", 0},
       {"(((a | T) (a | S)) T \"s\" S \"s\")", "(X X)", 1},
-      {"((L L) L (a | L))", "(X X)", 1},  // cyclic, against itself
+      {"((L L) L (a | L))", "(X X)", 1},            // cyclic, against itself
+      {"((P Q) P (a | P) Q (a | Q))", "(X X)", 0},  // two cyclic lists
       {"(((U V) L) L (W | T) T (1))", "(X X)", 1},
   };
   for (const head_case& c : table) {
