@@ -179,8 +179,7 @@ static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
 // FROM_LISTS, (n1, e1) and (n2, e2) are two walked lists somewhere along a
 // walk, which goes on from there as unify_along walks.
 template <bool IN_HEAD, bool FROM_LISTS = false>
-[[gnu::noinline]] static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2,
-                                         subst_cell* e2) {
+static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
   int waiting = 0;
   uint32_t steps = 0;
   if (FROM_LISTS) goto along;
