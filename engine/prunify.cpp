@@ -46,14 +46,15 @@ static inline bool bind_either(subst_cell* c1, NODEPTR n1, subst_cell* e1,
 
 // Two walked non-variables that are not both lists.
 static inline int same_constant(NODEPTR n1, NODEPTR n2) {
-  if (n1->type != n2->type) {
-    if (n1->type > REAL)
+  uint16_t type = n1->type;
+  if (type != n2->type) {
+    if (type > REAL)
       internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
     return 0;
   }
-  switch (n1->type) {
-    case ATOM:
-      return n1->value.atom == n2->value.atom;
+  // Most constants met are atoms: they are told before the other types.
+  if (type == ATOM) return n1->value.atom == n2->value.atom;
+  switch (type) {
     case INT:
       return n1->value.integer == n2->value.integer;
     case STRING:
@@ -214,47 +215,175 @@ static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
 // The cells unify_flat walks before it hands the lists to unify_terms.
 constexpr int FLAT_CELLS = 64;
 
+// Binds the cell and trails it at top, which has room.
+static inline void bind_at(subst_cell**& top, subst_cell* cell, NODEPTR value,
+                           subst_cell* env) {
+  cell->env = env;
+  cell->bound = value;
+  *top++ = cell;
+}
+
+// bind_either on a trail with room, its top at top.
+static inline void bind_either_at(subst_cell**& top, subst_cell* c1, NODEPTR n1,
+                                  subst_cell* e1, subst_cell* c2, NODEPTR n2,
+                                  subst_cell* e2) {
+  if (!c2) return bind_at(top, c1, n2, e2);
+  if (!c1) return bind_at(top, c2, n1, e1);
+  if (e2 < e1) return bind_at(top, c1, n2, e2);
+  if (c1 != c2) bind_at(top, c2, n1, e1);
+}
+
+// What unify_flat_cells comes to besides 0 (no match) and 1 (the lists
+// unify): two elements it leaves to unify_terms (lists, strings or reals),
+// or lists longer than FLAT_CELLS cells, with (p1, e1) and (p2, e2) at the
+// list cells reached; or two final tails that walk to constants other than
+// atoms, the tails of the cells (p1, e1) and (p2, e2).
+constexpr int FLAT_HAND_ON = 3;
+constexpr int FLAT_TAILS = 4;
+
+// Two elements of the lists unify_flat walks along, not both atoms: 1
+// when they unify, binding a variable as bind_either does or comparing
+// two atoms, integers or clause references, 0 when they cannot, or
+// FLAT_HAND_ON for two lists, strings or reals. A first element that walks
+// to an unbound variable, against a second that is no variable, is bound
+// to it at once.
+__attribute__((always_inline)) static inline int unify_flat_element(
+    subst_cell**& top, NODEPTR h1, subst_cell* he1, NODEPTR h2,
+    subst_cell* he2) {
+  subst_cell* c1 = walk(h1, he1);
+  if (c1 && h2->type != VAR) {
+    bind_at(top, c1, h2, he2);
+    return 1;
+  }
+  subst_cell* c2 = walk(h2, he2);
+  if (c1) {
+    if (!c2 || he2 < he1)
+      bind_at(top, c1, h2, he2);
+    else if (c1 != c2)
+      bind_at(top, c2, h1, he1);
+    return 1;
+  }
+  if (c2) {
+    bind_at(top, c2, h1, he1);
+    return 1;
+  }
+  uint16_t type = h1->type;
+  if (type != h2->type) {
+    if (type > REAL)
+      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
+    return 0;
+  }
+  if (type == ATOM) return h1->value.atom == h2->value.atom;
+  if (type == INT) return h1->value.integer == h2->value.integer;
+  if (type == CLAUSE) return h1->value.clause == h2->value.clause;
+  return FLAT_HAND_ON;
+}
+
+// What unify_flat_cell comes to where the lists go on, with (p1, e1) and
+// (p2, e2) moved to their next cells.
+constexpr int FLAT_NEXT = 5;
+
+// One cell of the lists unify_flat_cells walks along, (p1, e1) and
+// (p2, e2): the elements, then the tails. FLAT_NEXT, or what
+// unify_flat_cells returns.
+__attribute__((always_inline)) static inline int unify_flat_cell(
+    subst_cell**& top, pair*& p1, subst_cell*& e1, pair*& p2, subst_cell*& e2) {
+  static_assert(ATOM == 0, "two atoms are told by the types' bits together");
+  NODEPTR h1 = &p1->head;
+  NODEPTR h2 = &p2->head;
+  if ((h1->type | h2->type) == ATOM) {
+    if (h1->value.atom != h2->value.atom) return 0;
+  } else if (int r = unify_flat_element(top, h1, e1, h2, e2); r != 1) {
+    return r;
+  }
+  if (p1->tail.type == PAIR && p2->tail.type == PAIR) {
+    p1 = p1->tail.value.list;
+    p2 = p2->tail.value.list;
+    return FLAT_NEXT;
+  }
+  NODEPTR n1 = &p1->tail;
+  NODEPTR n2 = &p2->tail;
+  // Most often both lists end here, with the empty list.
+  if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
+  subst_cell* te1 = e1;
+  subst_cell* te2 = e2;
+  subst_cell* c1 = walk(n1, te1);
+  subst_cell* c2 = walk(n2, te2);
+  if (c1 || c2) {
+    bind_either_at(top, c1, n1, te1, c2, n2, te2);
+    return 1;
+  }
+  if (n1->type == PAIR && n2->type == PAIR) {
+    p1 = n1->value.list;
+    e1 = te1;
+    p2 = n2->value.list;
+    e2 = te2;
+    return FLAT_NEXT;
+  }
+  if ((n1->type | n2->type) == ATOM) return n1->value.atom == n2->value.atom;
+  return FLAT_TAILS;
+}
+
+// Walks along the lists whose cells are (p1, e1) and (p2, e2) as
+// unify_along does, as long as their elements are atoms, integers or
+// variables, two cells a round, binding what unify_along binds in the same
+// order. The trail has room for a binding of every cell and of the final
+// tails. Calls nothing, so that its state stays in registers.
+static inline int unify_flat_cells(subst_cell**& top, pair*& p1,
+                                   subst_cell*& e1, pair*& p2,
+                                   subst_cell*& e2) {
+  static_assert(FLAT_CELLS % 2 == 0);
+  for (int cells = 0; cells < FLAT_CELLS; cells += 2) {
+    if (int r = unify_flat_cell(top, p1, e1, p2, e2); r != FLAT_NEXT) return r;
+    if (int r = unify_flat_cell(top, p1, e1, p2, e2); r != FLAT_NEXT) return r;
+  }
+  return FLAT_HAND_ON;
+}
+
+// unify_terms<true> from the list cells (p1, e1) and (p2, e2) somewhere
+// along a walk. unify_terms goes on from list nodes: two nodes made here
+// stand for the cells, read only to find them.
+[[gnu::noinline]] static int unify_from_cells(pair* p1, subst_cell* e1,
+                                              pair* p2, subst_cell* e2) {
+  node cell1 = {PAIR, {.list = p1}};
+  node cell2 = {PAIR, {.list = p2}};
+  return unify_terms<true, true>(&cell1, e1, &cell2, e2);
+}
+
+// The final tails of the list cells (p1, e1) and (p2, e2), walked to two
+// constants that are not both atoms.
+[[gnu::noinline]] static int same_tails(pair* p1, subst_cell* e1, pair* p2,
+                                        subst_cell* e2) {
+  NODEPTR n1 = &p1->tail;
+  NODEPTR n2 = &p2->tail;
+  walk(n1, e1);
+  walk(n2, e2);
+  return same_constant(n1, n2);
+}
+
 // Within a head: a variable met again that is bound to the list (n1, e1),
-// against the goal's molecule (x, xe). Where that is a list too, the two
-// are walked along here as long as their elements are constants or
-// variables, as unify_along walks them; two elements that are lists, or
-// lists longer than FLAT_CELLS cells, go on to unify_terms from the cell
-// reached, and anything else to unify_terms from the start.
+// against the goal's molecule (x, xe). Where that is a list too and the
+// trail has room for a binding of each of FLAT_CELLS cells, the two are
+// walked along here by unify_flat_cells, and go on to unify_terms from
+// the cells it reaches where it hands them on; anything else goes to
+// unify_terms from the start.
 static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
                       NODEPTR x, subst_cell* xe) {
   NODEPTR n2 = x;
   subst_cell* e2 = xe;
-  if (walk(n2, e2) || n2->type != PAIR || (n1 == n2 && e1 == e2))
+  if (walk(n2, e2) || n2->type != PAIR ||
+      static_cast<uintptr_t>(Trail.end - Trail.top) <=
+          (FLAT_CELLS + 1) * TRAIL_ENTRY_SIZE * NATIVE_FACTOR)
     return unify_terms<true>(a, fresh, x, xe);
-  for (int cells = 0; cells < FLAT_CELLS; ++cells) {
-    pair* p1 = n1->value.list;
-    pair* p2 = n2->value.list;
-    NODEPTR h1 = &p1->head;
-    NODEPTR h2 = &p2->head;
-    if (h1->type == ATOM && h2->type == ATOM) {
-      if (h1->value.atom != h2->value.atom) return 0;
-    } else {
-      subst_cell* he1 = e1;
-      subst_cell* he2 = e2;
-      subst_cell* c1 = walk(h1, he1);
-      subst_cell* c2 = walk(h2, he2);
-      if (c1 || c2) {
-        if (!bind_either<true>(c1, h1, he1, c2, h2, he2))
-          return HEAD_TRAIL_FULL;
-      } else if (h1->type == PAIR && h2->type == PAIR) {
-        return unify_terms<true, true>(n1, e1, n2, e2);
-      } else if (!same_constant(h1, h2)) {
-        return 0;
-      }
-    }
-    n1 = &p1->tail;
-    n2 = &p2->tail;
-    subst_cell* c1 = walk(n1, e1);
-    subst_cell* c2 = walk(n2, e2);
-    if (c1 || c2 || n1->type != PAIR || n2->type != PAIR)
-      return unify_walked<true>(c1, n1, e1, c2, n2, e2);
-  }
-  return unify_terms<true, true>(n1, e1, n2, e2);
+  if (n1 == n2 && e1 == e2) return 1;  // one list, which binds nothing
+  subst_cell** top = trail_top();
+  pair* p1 = n1->value.list;
+  pair* p2 = n2->value.list;
+  int result = unify_flat_cells(top, p1, e1, p2, e2);
+  Trail.top = reinterpret_cast<char*>(top);
+  if (result == FLAT_HAND_ON) return unify_from_cells(p1, e1, p2, e2);
+  if (result == FLAT_TAILS) return same_tails(p1, e1, p2, e2);
+  return result;
 }
 
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {

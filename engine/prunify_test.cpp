@@ -248,6 +248,33 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"((G (1 | T)))", "((X | Y) (X | Z))", 1},
       {"(((a | b) X))", "((H | T) Y)", 1},
       {"((X X))", "((H | T) (U | V))", 1},
+      // met again bound to a list, against another list
+      {"(((a U 1 b) (V c W b)))", "(X X)", 1},
+      {"(((U a | T) (U a | T)))", "(X X)", 1},
+      {"(((a U 1 b) (V c 2 b)))", "(X X)", 0},
+      {"(((a \"s\" 1.5 U) (a \"s\" 1.5 2)))", "(X X)", 1},
+      {"(((a \"s\" U) (a \"t\" 2)))", "(X X)", 0},
+      {"(((a 1.5 U) (a 2.5 2)))", "(X X)", 0},
+      {"(((a (b U) c V) (a (b 1) c 2)))", "(X X)", 1},
+      {"(((a (b U) c) (a (b 1) d)))", "(X X)", 0},
+      {"(((a | 3) (a | 3)))", "(X X)", 1},
+      {"(((a | 3) (a | 4)))", "(X X)", 0},
+      {"(((a | \"s\") (a | \"s\")))", "(X X)", 1},
+      {"(((a | \"s\") (a | \"t\")))", "(X X)", 0},
+      {"(((a | T) (a b c)))", "(X X)", 1},
+      {"(((a b c) (a | T)))", "(X X)", 1},
+      {"(((a | T) (a | S)))", "(X X)", 1},
+      {"(((a b) (a b c)))", "(X X)", 0},
+      {"(((a b c) (a b)))", "(X X)", 0},
+      {"(((1 a) (a 1)))", "(X X)", 0},
+      {"(((U V) L) L (W W))", "(X X)", 1},
+      {"((L L) L (a B))", "(X X)", 1},
+      {"(((a | T) (a | 3)) T 3)", "(X X)", 1},
+      {"(((a | T) (a | 4)) T 3)", "(X X)", 0},
+      {"(((a | T) (a | S)) T \"s\" S \"s\")", "(X X)", 1},
+      {"((L L) L (a | L))", "(X X)", 1},            // cyclic, against itself
+      {"((P Q) P (a | P) Q (a | Q))", "(X X)", 0},  // two cyclic lists
+      {"(((U V) L) L (W | T) T (1))", "(X X)", 1},
   };
   for (const head_case& c : table) {
     empty_stacks keep;
@@ -287,6 +314,96 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       }
       undo_trail(mark);
     }
+  }
+}
+
+// Lists whose tails are bound to lists of another environment are walked
+// on in that environment.
+TEST(Unify, AHeadWalksOnIntoTheEnvironmentOfAListsTail) {
+  for (const char* tails : {"((b V 1) (W c 1))", "((b V \"s\") (W c \"s\"))",
+                            "((b V 1) (W c 2))", "((b V (d)) (W c (d)))"}) {
+    empty_stacks keep;
+    instance elsewhere = read_instance(tails);
+    instance goal = read_instance("(((a | T) (a | S)) T S)");
+    bind(goal.at(1), goal.env, elsewhere.at(0), elsewhere.env);
+    bind(goal.at(2), goal.env, elsewhere.at(1), elsewhere.env);
+    instance head = read_instance("((X X))");
+    subst_cell** mark = trail_top();
+    int general = unify(head.at(0), head.env, goal.at(0), goal.env);
+    std::vector<binding> bindings = trailed_since(mark);
+    undo_trail(mark);
+    EXPECT_EQ(
+        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env)),
+        general)
+        << tails;
+    if (general) {
+      EXPECT_EQ(trailed_since(mark), bindings) << tails;
+    }
+  }
+}
+
+// Every element of (v0 ... v(n-1)) and (0 ... n-1), or a cell's
+// constants, as a list text.
+std::string counted_list(int n, const char* prefix) {
+  std::string text = "(";
+  for (int i = 0; i < n; ++i) {
+    if (i) text += ' ';
+    text += prefix;
+    text += std::to_string(i);
+  }
+  text += ')';
+  return text;
+}
+
+// A variable met again bound to a list with a binding to make in every
+// cell, longer than the lists that are walked apart from the general
+// unification, against a trail left with room for `room` entries: the
+// bindings are those of the general unification as far as they fit, the
+// one that finds the trail full is made, and nothing follows it.
+TEST(Unify, AHeadThatFillsTheTrailBindsAsTheGeneralUnificationAsFarAsItFits) {
+  const int cells = 70;
+  const int bindings = cells + 1;  // the head's X, then one a cell
+  std::string goal_text = "((";
+  goal_text += counted_list(cells, "V");
+  goal_text += ' ';
+  goal_text += counted_list(cells, "");
+  goal_text += "))";
+  for (int room : {1, 2, 10, 64, 65, 66, 67, 70, 71, 72, 200}) {
+    empty_stacks keep;
+    instance goal = read_instance(goal_text);
+    instance head = read_instance("((X X))");
+    subst_cell** mark = trail_top();
+    ASSERT_EQ(unify(head.at(0), head.env, goal.at(0), goal.env), 1);
+    std::vector<binding> general = trailed_since(mark);
+    ASSERT_EQ(general.size(), static_cast<size_t>(bindings));
+    undo_trail(mark);
+    subst_cell filler = {nullptr, nullptr};
+    const auto entry = static_cast<ptrdiff_t>(TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
+    while ((Trail.end - Trail.top) / entry > room)
+      *trail_alloc() = &filler;
+    subst_cell** full_mark = trail_top();
+    int result =
+        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env));
+    std::vector<binding> fitted = trailed_since(full_mark);
+    if (room >= bindings) {
+      EXPECT_EQ(result, 1) << room;
+      EXPECT_EQ(fitted, general) << room;
+    } else {
+      EXPECT_EQ(result, HEAD_TRAIL_FULL) << room;
+      EXPECT_TRUE(trail_full()) << room;
+      EXPECT_EQ(fitted,
+                std::vector<binding>(general.begin(), general.begin() + room))
+          << room;
+      const binding& last = general[static_cast<size_t>(room)];
+      EXPECT_EQ(last.cell->bound, last.bound) << room;
+      EXPECT_EQ(last.cell->env, last.env) << room;
+      last.cell->bound = nullptr;  // made but not trailed
+      if (room + 1 < bindings) {
+        EXPECT_EQ(general[static_cast<size_t>(room) + 1].cell->bound, nullptr)
+            << room;
+      }
+    }
+    undo_trail(mark);
   }
 }
 
