@@ -44,14 +44,19 @@ static inline bool bind_either(subst_cell* c1, NODEPTR n1, subst_cell* e1,
   return true;
 }
 
+// True when two walked non-variables have different types, and so do not
+// unify; a type that is no node type ends the program.
+static inline bool types_differ(uint16_t type, uint16_t other) {
+  if (type == other) return false;
+  if (type > REAL)
+    internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
+  return true;
+}
+
 // Two walked non-variables that are not both lists.
 static inline int same_constant(NODEPTR n1, NODEPTR n2) {
   uint16_t type = n1->type;
-  if (type != n2->type) {
-    if (type > REAL)
-      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
-    return 0;
-  }
+  if (types_differ(type, n2->type)) return 0;
   // Most constants met are atoms: they are told before the other types.
   if (type == ATOM) return n1->value.atom == n2->value.atom;
   switch (type) {
@@ -268,11 +273,7 @@ __attribute__((always_inline)) static inline int unify_flat_element(
     return 1;
   }
   uint16_t type = h1->type;
-  if (type != h2->type) {
-    if (type > REAL)
-      internal_error("prunify", UNIFICATION_TYPE_LINE, "unification type");
-    return 0;
-  }
+  if (types_differ(type, h2->type)) return 0;
   if (type == ATOM) return h1->value.atom == h2->value.atom;
   if (type == INT) return h1->value.integer == h2->value.integer;
   if (type == CLAUSE) return h1->value.clause == h2->value.clause;
