@@ -313,6 +313,18 @@ __attribute__((always_inline)) inline control_frame* push_inline_frame(
   return f;
 }
 
+// True when the goal list rest starts with the atom cut and the control
+// stack has room for two deterministic frames: the frame of the inline
+// comparison just run and the cut's. A cut as a list cell, or a variable
+// bound to one, is called as any goal is.
+__attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
+  if (rest->type != PAIR) return false;
+  NODEPTR next = &rest->value.list->head;
+  return next->type == ATOM && next->value.atom->inline_op == OP_CUT &&
+         2 * native_size(DETERMINISTIC_FRAME_SIZE) <
+             static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+}
+
 // cut_alternatives for the body of parent, which is the query's frame
 // (query_base) or above it: a choice frame at or above parent is at or
 // above query_base too. The addresses are compared as numbers, so that the
@@ -448,7 +460,9 @@ static int16_t PendingCode;
 //                 inline_builtin or call_builtin, user predicates on to
 //   try_clause    one clause tried: head unification, then its frame
 //   inline_builtin  iplus, iminus, imult, iless, ileq, cut and fail run
-//                 here (untraced loop only), other cases by the routine
+//                 here (untraced loop only), other cases by the routine; a
+//                 comparison that holds and the cut written after it run
+//                 in one step
 //   call_builtin  a builtin routine runs, then
 //   builtin_done  its result: succeed, fail, quit, error or abandon
 //   backtrack     back to the newest choice frame: the next clause, or the
@@ -456,9 +470,14 @@ static int16_t PendingCode;
 //   reverse_step  the tracer's P command: the current clause's call again
 //   leave         the one exit: registers written back, stacks emptied
 //                 when the query is abandoned
-// A caught signal is looked for at call and at backtrack (CHECK_SIGNAL).
+// A caught signal is looked for at call and at backtrack (CHECK_SIGNAL);
+// a cut run in one step with the comparison before it leaves it to the
+// next call.
+//
+// Each copy is a function of its own, not inlined into lush, so that the
+// compiler allocates its registers for the loop alone.
 template <bool TRACED>
-static int16_t run_loop(int entry) {
+__attribute__((noinline)) static int16_t run_loop(int entry) {
   int16_t code;
   int16_t result;
   bool abandon = false;  // the stacks are emptied at leave
@@ -597,6 +616,19 @@ inline_builtin:
       goto backtrack;
     case INLINE_SUCCESS:
       new_env = subst_top();
+      if (NODEPTR rest = &goals->value.list->tail; cut_follows(rest)) {
+        // The comparison's frame and the cut's, each the frame
+        // builtin_succeeded would push, with the room for both tested at
+        // once (without it, the cut is called as any goal is, and the same
+        // test overflows there). The cut's call has the same substitution
+        // top as the comparison's.
+        push_inline_frame(goals, parent, new_env);
+        cut_in_body(parent);
+        clause = NilClause;
+        new_frame = push_inline_frame(rest, parent, new_env);
+        goals = &rest->value.list->tail;
+        goto next_goal;
+      }
       goto builtin_succeeded;
     case INLINE_RESULT_MADE:
       // As builtin_succeeded and fact_done, the frame's room known: goals
