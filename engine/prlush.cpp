@@ -38,24 +38,32 @@ static inline uint32_t frame_size(uint16_t type) {
   return type == DETERMINISTIC ? DETERMINISTIC_FRAME_SIZE : CHOICE_FRAME_SIZE;
 }
 
-// Pushes the frame of a successful call of the goal at goal_list, made in
+// Places the frame of a successful call of the goal at goal_list, made in
 // the body of parent, with the substitution and trail tops taken at the
-// call.
-__attribute__((always_inline)) inline control_frame* push_frame(
+// call, at the top of the control stack, whose room has been tested.
+__attribute__((always_inline)) inline control_frame* place_frame(
     uint16_t type, NODEPTR goal_list, control_frame* parent, subst_cell* env,
     subst_cell** trail_mark) {
-  bool choice = type != DETERMINISTIC;
-  auto* f = static_cast<control_frame*>(control_alloc(frame_size(type)));
+  auto* f = reinterpret_cast<control_frame*>(ControlStack.top);
+  ControlStack.top += native_size(frame_size(type));
   f->parent = parent;
   f->goal_list = goal_list;
   f->env = env;
   f->frame_type = type;
-  if (choice) {
+  if (type != DETERMINISTIC) {
     f->previous_back = LastBack;
     f->trail_mark = trail_mark;
     LastBack = f;
   }
   return f;
+}
+
+// place_frame, where a full control stack ends the program.
+static control_frame* push_frame(uint16_t type, NODEPTR goal_list,
+                                 control_frame* parent, subst_cell* env,
+                                 subst_cell** trail_mark) {
+  if (!control_room(frame_size(type))) stack_overflow("control stack");
+  return place_frame(type, goal_list, parent, env, trail_mark);
 }
 
 // The goal a call is about: its predicate, and its argument list read in
@@ -299,20 +307,6 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   return INLINE_RESULT_MADE;
 }
 
-// Pushes the deterministic frame of an inline builtin's call at goal_list,
-// made in the body of parent with the substitution top env, where the room
-// for it has been tested: the frame push_frame would make.
-__attribute__((always_inline)) inline control_frame* push_inline_frame(
-    NODEPTR goal_list, control_frame* parent, subst_cell* env) {
-  auto* f = reinterpret_cast<control_frame*>(ControlStack.top);
-  ControlStack.top += native_size(DETERMINISTIC_FRAME_SIZE);
-  f->parent = parent;
-  f->goal_list = goal_list;
-  f->env = env;
-  f->frame_type = DETERMINISTIC;
-  return f;
-}
-
 // True when the goal list rest starts with the atom cut and the control
 // stack has room for two deterministic frames: the frame of the inline
 // comparison just run and the cut's. A cut as a list cell, or a variable
@@ -394,7 +388,7 @@ static int16_t PendingCode;
   do {                                                              \
     new_frame = reinterpret_cast<control_frame*>(ControlStack.top); \
     if (!control_room(frame_size(type))) OVERFLOW("control stack"); \
-    push_frame(type, goals, parent, new_env, mark);                 \
+    place_frame(type, goals, parent, new_env, mark);                \
   } while (0)
 
 // LEAVE(code): returns code through the loop's one exit.
@@ -622,10 +616,10 @@ inline_builtin:
         // once (without it, the cut is called as any goal is, and the same
         // test overflows there). The cut's call has the same substitution
         // top as the comparison's.
-        push_inline_frame(goals, parent, new_env);
+        place_frame(DETERMINISTIC, goals, parent, new_env, mark);
         cut_in_body(parent);
         clause = NilClause;
-        new_frame = push_inline_frame(rest, parent, new_env);
+        new_frame = place_frame(DETERMINISTIC, rest, parent, new_env, mark);
         goals = &rest->value.list->tail;
         goto next_goal;
       }
@@ -635,7 +629,7 @@ inline_builtin:
       // is the list cell call found it to be.
       new_env = subst_top();
       clause = NilClause;
-      new_frame = push_inline_frame(goals, parent, new_env);
+      new_frame = place_frame(DETERMINISTIC, goals, parent, new_env, mark);
       goals = &goals->value.list->tail;
       goto next_goal;
     default:

@@ -473,6 +473,15 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   return unify_terms<true>(a, fresh, x, xe);
 }
 
+// unify_again, with the trail top handed over as for unify_terms.
+inline int again_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
+                     subst_cell* xe) {
+  Trail.top = reinterpret_cast<char*>(t.top);
+  int result = unify_again(a, fresh, x, xe);
+  t.top = reinterpret_cast<subst_cell**>(Trail.top);
+  return result;
+}
+
 // A skeleton leaf: a variable's first occurrence or an atom or integer; a
 // variable met again goes to unify_again, anything else to unify_terms.
 inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
@@ -480,12 +489,7 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
   switch (a->type) {
     case VAR: {
       subst_cell* cell = var_cell(a, fresh);
-      if (cell->bound) {
-        Trail.top = reinterpret_cast<char*>(t.top);
-        int result = unify_again(a, fresh, x, xe);
-        t.top = reinterpret_cast<subst_cell**>(Trail.top);
-        return result;
-      }
+      if (cell->bound) return again_out(t, a, fresh, x, xe);
       return bind_first(t, cell, a, fresh, x, xe);
     }
     case ATOM:
@@ -569,10 +573,7 @@ inline int unify_simple_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
   pair* px = x->value.list;
   subst_cell* cell = var_cell(&pa->head, fresh);
   if (cell->bound) {
-    Trail.top = reinterpret_cast<char*>(t.top);
-    int result = unify_again(&pa->head, fresh, &px->head, xe);
-    t.top = reinterpret_cast<subst_cell**>(Trail.top);
-    if (result != 1) return result;
+    if (int r = again_out(t, &pa->head, fresh, &px->head, xe); r != 1) return r;
   } else if (int r = bind_first(t, cell, &pa->head, fresh, &px->head, xe);
              r != 1) {
     return r;
