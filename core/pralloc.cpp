@@ -15,6 +15,7 @@ zone Trail;
 zone SubstStack;
 temp_zone TempZone;
 uint32_t TempGeneration = 1;
+char* HeapShadow;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -71,6 +72,8 @@ static void init_temp_zone(uint16_t size) {
 
 void init_zones(const uint16_t sizes[6]) {
   init_zone(Heap, sizes[0], 0);
+  HeapShadow =
+      static_cast<char*>(host_alloc(uint32_t{sizes[0]} * NATIVE_FACTOR));
   init_zone(StringZone, sizes[1], 0);
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);

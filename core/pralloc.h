@@ -50,6 +50,12 @@ extern zone Trail;
 extern zone SubstStack;
 extern temp_zone TempZone;
 extern uint32_t TempGeneration;  // advanced each time the temp zone is emptied
+// Derived data about records of the heap, outside every zone's charges: a
+// zeroed block as large as the heap's native storage, in which the record
+// at heap offset k may keep up to its own native size at offset k. Heap
+// records are never moved and never change type, so what is kept for one
+// stays true. The resolution loop keeps its goal notes here.
+extern char* HeapShadow;
 
 constexpr uint16_t NODE_SIZE = 6;
 constexpr uint16_t PAIR_SIZE = 12;
@@ -186,6 +192,15 @@ inline bool in_zone(const zone& z, const void* ref) {
   return p >= z.base && p < z.end;
 }
 bool in_temp_zone(const void* ref);
+
+// The shadow of the heap record at ref (HeapShadow), or null when ref does
+// not lie in the heap.
+inline char* heap_shadow(const void* ref) {
+  uintptr_t offset =
+      reinterpret_cast<uintptr_t>(ref) - reinterpret_cast<uintptr_t>(Heap.base);
+  if (offset >= static_cast<uintptr_t>(Heap.end - Heap.base)) return nullptr;
+  return HeapShadow + offset;
+}
 
 // Returns when ref lies in the heap, string zone, control stack or temp
 // zone; otherwise shows "stray pointer!" and ends the program with status 1.

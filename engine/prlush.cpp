@@ -74,10 +74,22 @@ struct goal_view {
   subst_cell* env;
 };
 
-// Inlined into the loop, where every goal passes through it.
-__attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
-                                                          subst_cell* env) {
+// What view_goal found for the goal of a list cell of the heap whose goal
+// is written out (not a variable) with an atom for its predicate, kept in
+// the cell's shadow (HeapShadow) by the first call of the goal: neither
+// changes again. A null predicate: nothing is kept.
+struct goal_note {
+  atom_entry* predicate;
+  NODEPTR args;
+};
+static_assert(sizeof(goal_note) <= sizeof(pair));
+
+// The goal read afresh; a goal written out is noted when its cell has a
+// shadow.
+[[gnu::noinline]] static goal_view read_goal(NODEPTR goal_list, subst_cell* env,
+                                             goal_note* note) {
   NODEPTR goal = &goal_list->value.list->head;
+  bool written = goal->type != VAR;
   bool bound = deref_local(goal, env);
   goal_view v = {nullptr, nullptr, env};
   if (goal->type != PAIR) {
@@ -86,20 +98,32 @@ __attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
       show_message("A variable can't be used as a predicate\n");
     else if (goal->type == ATOM)
       v.predicate = goal->value.atom;
-    return v;
+  } else {
+    v.args = &goal->value.list->tail;
+    NODEPTR functor = &goal->value.list->head;
+    written = written && functor->type != VAR;
+    if (!deref_local(functor, env)) {
+      show_message("A variable can't be used as a predicate\n");
+      return v;
+    }
+    if (functor->type != ATOM) {
+      show_message("Predicate not atom\n");
+      return v;
+    }
+    v.predicate = functor->value.atom;
   }
-  v.args = &goal->value.list->tail;
-  NODEPTR functor = &goal->value.list->head;
-  if (!deref_local(functor, env)) {
-    show_message("A variable can't be used as a predicate\n");
-    return v;
-  }
-  if (functor->type != ATOM) {
-    show_message("Predicate not atom\n");
-    return v;
-  }
-  v.predicate = functor->value.atom;
+  if (note && written && v.predicate) *note = {v.predicate, v.args};
   return v;
+}
+
+// Inlined into the loop, where every goal passes through it: a goal noted
+// before costs a test and two loads.
+__attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
+                                                          subst_cell* env) {
+  auto* note = reinterpret_cast<goal_note*>(heap_shadow(goal_list->value.list));
+  if (note && note->predicate) [[likely]]
+    return {note->predicate, note->args, env};
+  return read_goal(goal_list, env, note);
 }
 
 // Sets CurrentPredicate, GoalArgs and GoalEnv for the goal at GoalList.
