@@ -16,6 +16,7 @@ zone SubstStack;
 temp_zone TempZone;
 uint32_t TempGeneration = 1;
 char* HeapShadow;
+uintptr_t HeapShadowRoom;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -72,8 +73,10 @@ static void init_temp_zone(uint16_t size) {
 
 void init_zones(const uint16_t sizes[6]) {
   init_zone(Heap, sizes[0], 0);
-  HeapShadow =
-      static_cast<char*>(host_alloc(uint32_t{sizes[0]} * NATIVE_FACTOR));
+  uint32_t heap_native = uint32_t{sizes[0]} * NATIVE_FACTOR;
+  HeapShadow = static_cast<char*>(host_alloc(heap_native));
+  HeapShadowRoom =
+      heap_native >= sizeof(pair) ? heap_native - sizeof(pair) + 1 : 0;
   init_zone(StringZone, sizes[1], 0);
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);

@@ -193,13 +193,13 @@ inline bool in_zone(const zone& z, const void* ref) {
 }
 bool in_temp_zone(const void* ref);
 
-// The shadow of the heap record at ref (HeapShadow), or null when ref does
-// not lie in the heap.
-inline char* heap_shadow(const void* ref) {
+// The shadow of the heap pair at ref (HeapShadow), or null when ref is not
+// the address of a pair lying wholly in the heap's storage.
+extern uintptr_t HeapShadowRoom;  // the offsets at which a pair fits
+inline char* heap_shadow(const pair* ref) {
   uintptr_t offset =
       reinterpret_cast<uintptr_t>(ref) - reinterpret_cast<uintptr_t>(Heap.base);
-  if (offset >= static_cast<uintptr_t>(Heap.end - Heap.base)) return nullptr;
-  return HeapShadow + offset;
+  return offset < HeapShadowRoom ? HeapShadow + offset : nullptr;
 }
 
 // Returns when ref lies in the heap, string zone, control stack or temp

@@ -134,6 +134,21 @@ TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
   EXPECT_FALSE(in_zone(Heap, Heap.end));
 }
 
+// A heap pair's shadow lies at its own offset in HeapShadow; a pair that
+// does not lie wholly in the heap has none.
+TEST(Zones, OnlyAPairWhollyInTheHeapHasAShadow) {
+  auto at = [](char* p) { return reinterpret_cast<const pair*>(p); };
+  char* last = Heap.end - sizeof(pair);
+  // Below the heap, computed as a number: no pointer may point there.
+  auto* below = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(Heap.base) -
+                                        sizeof(pair));
+  EXPECT_EQ(heap_shadow(at(Heap.base)), HeapShadow);
+  EXPECT_EQ(heap_shadow(at(last)), HeapShadow + (last - Heap.base));
+  for (char* outside :
+       {last + 1, Heap.end, below, StringZone.base, ControlStack.base})
+    EXPECT_EQ(heap_shadow(at(outside)), nullptr);
+}
+
 // The printers check every node they reach: one in any zone passes, one
 // anywhere else ends the program. (Death tests need a fork: not under node.)
 #ifdef GTEST_HAS_DEATH_TEST
