@@ -35,7 +35,7 @@ for (const name of ['quarvel.js', 'quarvel.wasm']) {
 fs.mkdirSync(out, { recursive: true });
 // The hashed files of an earlier build go: only this build's stay.
 for (const name of fs.readdirSync(out)) {
-  if (/^(app|worker|style|quarvel)-[A-Za-z0-9]{8,12}\.(js|css|wasm)(\.map)?$/.test(name))
+  if (/^(app|worker|style|quarvel)(-[A-Za-z0-9]{8,12})?\.(js|css|wasm)(\.map)?$/.test(name))
     fs.rmSync(path.join(out, name));
 }
 

@@ -123,7 +123,7 @@ export class Console {
     this.draft = '';
     this.unparsed = 0;     // writes the terminal has not parsed yet
     this.busy = false;     // a completion is on its way
-    this.typeahead = '';   // keys typed meanwhile
+    this.typeahead = [];   // keys typed meanwhile, as they came (a paste is one)
     this.live = true;      // a session is there to type to
     this.term.onData((data) => this.typed(data));
     // Escape (and Shift-Tab) leave the console for the page's controls;
@@ -155,11 +155,14 @@ export class Console {
   }
 
   resume() {
-    if (this.unparsed === 0 && !this.busy && this.typeahead) {
-      const keys = this.typeahead;
-      this.typeahead = '';
-      this.typed(keys);
+    while (this.unparsed === 0 && !this.busy && this.typeahead.length) {
+      this.typed(this.typeahead.shift(), true);
     }
+  }
+
+  // Resolves once every key typed so far has been taken and shown.
+  async idle() {
+    while (this.unparsed > 0 || this.busy || this.typeahead.length) await this.settled();
   }
 
   // Resolves once the terminal has parsed every write so far.
@@ -192,7 +195,7 @@ export class Console {
     this.held = [];
     this.editing = false;
     this.search = null;
-    this.typeahead = '';
+    this.typeahead = [];
     this.live = true;
     this.waiting = false;
   }
@@ -206,7 +209,7 @@ export class Console {
   ended() {
     this.live = false;
     this.waiting = false;
-    this.typeahead = '';
+    this.typeahead = [];
   }
 
   // The text on the cursor's row before it: the prompt the interpreter
@@ -236,24 +239,24 @@ export class Console {
   // Puts `text` on the line being edited, in place of what is there (a
   // link's query, an example the user clicked).
   setLine(text) {
-    if (this.unparsed > 0 || this.busy || this.typeahead) {
-      this.typeahead += '\x15' + text;  // Ctrl-U, then the text
+    if (this.unparsed > 0 || this.busy || this.typeahead.length) {
+      this.typeahead.push('\x15', text);  // Ctrl-U, then the text
       return;
     }
     this.begin();
     this.replace(0, this.chars.length, text);
   }
 
-  typed(data) {
+  typed(data, early = false) {
     if (!this.live) return;
-    if (this.unparsed > 0 || this.busy || this.typeahead) {
-      this.typeahead += data;
+    if (this.unparsed > 0 || this.busy || (this.typeahead.length && !early)) {
+      this.typeahead.push(data);
       return;
     }
     let i = 0;
     while (i < data.length) {
       if (this.busy) {
-        this.typeahead = data.slice(i) + this.typeahead;
+        this.typeahead.unshift(data.slice(i));
         return;
       }
       if (data[i] === '\x1b') {
@@ -262,6 +265,14 @@ export class Console {
         if (this.mode === 0) this.escape(sequence);
         i += sequence.length;
         continue;
+      }
+      if (this.mode === 0 && this.search) {
+        const run = /^[^\x00-\x1f\x7f\x1b]+/.exec(data.slice(i));
+        if (run) {
+          this.searchText(run[0]);
+          i += run[0].length;
+          continue;
+        }
       }
       if (this.mode === 0 && !this.search) {
         // Printable text (a paste) goes in as one edit; a tab inside a
@@ -317,8 +328,10 @@ export class Console {
       this.search = null;
       this.onSearch(null);
       this.moveTo(this.chars.length);
-      this.put('^C\r\n');
       const atQuery = this.query;
+      // At "?-" the page shows the prompt again itself; elsewhere the
+      // interpreter ends the line when it takes the interrupt.
+      this.put(atQuery ? '^C\r\n' : '^C');
       const prompt = this.held.length ? this.firstPrompt : this.prompt;
       this.chars = [];
       this.cursor = 0;
@@ -567,7 +580,12 @@ export class Console {
       this.edit(c);
       return;
     }
-    s.text += c;
+    this.searchText(c);
+  }
+
+  searchText(text) {
+    const s = this.search;
+    s.text += text;
     this.findOlder(s.text, Math.min(s.at, this.history.length - 1));
   }
 
@@ -668,9 +686,12 @@ export class Console {
     this.moveTo(offset);
   }
 
+  // The rows on the screen scroll up into the scrollback (nothing is
+  // lost), and the prompt and the line show at the top.
   clearScreen() {
     const offset = this.cursor;
-    this.put('\x1b[H\x1b[2J');
+    const rows = this.term.rows;
+    this.put('\x1b[' + rows + ';1H' + '\n'.repeat(rows - 1) + '\x1b[H\x1b[J');
     this.showAgain(offset);
   }
 

@@ -9,13 +9,19 @@ import { tags, tagHighlighter } from '@lezer/highlight';
 import { setDiagnostics } from '@codemirror/lint';
 import { quarvelTokens } from './highlight.js';
 
+// The classes go to CodeMirror under names of their own ("q" before each):
+// some of them are names CodeMirror already takes in another sense.
 const dialect = StreamLanguage.define({
   ...quarvelTokens,
+  token: (stream, state) => {
+    const kind = quarvelTokens.token(stream, state);
+    return kind && 'q' + kind;
+  },
   tokenTable: {
-    comment: tags.blockComment, string: tags.string, escape: tags.escape,
-    integer: tags.integer, real: tags.float, variable: tags.variableName,
-    builtin: tags.keyword, functor: tags.function(tags.variableName),
-    bar: tags.separator, error: tags.invalid, paren: tags.paren,
+    qcomment: tags.blockComment, qstring: tags.string, qescape: tags.escape,
+    qinteger: tags.integer, qreal: tags.float, qvariable: tags.variableName,
+    qbuiltin: tags.keyword, qfunctor: tags.function(tags.variableName),
+    qbar: tags.separator, qerror: tags.invalid, qparen: tags.paren,
   },
 });
 

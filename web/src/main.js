@@ -27,7 +27,12 @@ const state = {
   error: null,       // the message of a runtime error
   readyMs: null,     // from the start of loading to the first prompt
   interruptible: false,  // the page can hand Ctrl-C to the interpreter
+  reports: {},       // file name -> how often the worker reported it
   text: () => term.text(),
+  line: () => term.line,
+  idle: () => term.idle(),
+  cursorRow: () => term.term.buffer.active.cursorY,
+  cols: () => term.term.cols,
   editorText: () => editor.text(),
   marks: () => currentMarks,
 };
@@ -331,6 +336,7 @@ function answer(text) {
 // has no changes of the user's. A link's folder keeps its files apart.
 async function filesWritten(changed, folder) {
   for (const { name, data } of changed) {
+    state.reports[name] = (state.reports[name] || 0) + 1;
     if (folder === '/link') {
       if (data) linkFiles.set(name, { name, data, written: true });
       else linkFiles.delete(name);
@@ -671,7 +677,6 @@ async function main() {
   // does not apply it again over what the user did since.
   const link = await readLink(location.href);
   if (link) history.replaceState(null, '', location.pathname + location.search);
-  if (link && link.fault) showMessage('The link was not opened: ' + link.fault + '.');
   const opened = link && !link.fault ? await openLink(link) : null;
   showFiles();
   const last = localStorage.getItem('quarvel.open');
@@ -686,6 +691,7 @@ async function main() {
                 '; Run starts a session with your files.');
   } else {
     start();
+    if (link && link.fault) showMessage('The link was not opened: ' + link.fault + '.');
   }
 }
 

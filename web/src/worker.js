@@ -32,7 +32,6 @@ let applying = false;      // the page's own write: not the program's
 let reporting = false;     // reading files for a report: not the program's
 let lastReport = 0;        // performance.now() of the last report
 let finished = false;
-const reading = [];        // names of the folder's files open for reading
 let outputLine = '';       // the line of output being written meanwhile
 
 function post(message, transfer) {
@@ -59,22 +58,23 @@ function writeOutput(bytes) {
   }
 }
 
-// A parse error the interpreter reports while it reads one of the
-// folder's files (a consult, a see) is that file's: the page marks its line.
+// A parse error the interpreter reports after it opened one of the
+// folder's files for reading (a consult, a see), up to its next wait for
+// input, is that file's: the page marks its line.
 const PARSE_ERROR = /^Parse error, +line (\d+): *(.*)$/;
+let lastRead = null;
 function watchOutput(bytes) {
-  if (!reading.length) {
-    outputLine = '';
-    return;
-  }
-  const text = outputLine + decoder.decode(bytes);
+  if (!lastRead) return;
+  // (a copy: the bytes lie in the module's shared memory, which a
+  // TextDecoder does not read)
+  const text = outputLine + decoder.decode(bytes.slice());
   const lines = text.split('\n');
   outputLine = lines.pop().slice(-200);
   for (const line of lines) {
     const match = PARSE_ERROR.exec(line.replace(/\r$/, ''));
     if (match) {
-      post({ type: 'parse-error', name: reading[reading.length - 1],
-             line: Number(match[1]), message: match[2].trim() });
+      post({ type: 'parse-error', name: lastRead, line: Number(match[1]),
+             message: match[2].trim() });
     }
   }
 }
@@ -184,6 +184,7 @@ function waitForInput() {
     if (Atomics.load(inputHead, ch.FULL) === 0) {
       if (!announced) {
         reportFiles();
+        lastRead = null;
         post({ type: 'want', mode });
         announced = true;
       }
@@ -265,7 +266,10 @@ function watchFolder() {
     const stream = open.call(FS, path, flags, ...rest);
     if (inFolder(stream.path)) {
       if (writes(flags)) dirty.add(stream.path);
-      else if (FS.isFile(stream.node.mode)) reading.push(stream.path.slice(folder.length + 1));
+      else if (FS.isFile(stream.node.mode)) {
+        lastRead = stream.path.slice(folder.length + 1);
+        outputLine = '';
+      }
     }
     return stream;
   };
@@ -282,10 +286,6 @@ function watchFolder() {
   const close = FS.close;
   FS.close = function (stream) {
     const result = close.call(FS, stream);
-    if (inFolder(stream.path) && !writes(stream.flags)) {
-      const at = reading.lastIndexOf(stream.path.slice(folder.length + 1));
-      if (at >= 0) reading.splice(at, 1);
-    }
     if (dirty.has(stream.path)) reportFiles();
     return result;
   };
