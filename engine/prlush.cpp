@@ -848,12 +848,14 @@ jmp_buf* StackRecovery;
 
 // What the query at the prompt took of the lasting zones: the marks before
 // it was read and once it was read and its clause made (then read_done),
-// and the count of atoms before it was read.
+// and the count of atoms before it was read; and the current input, which
+// reading the query changes for a while.
 struct query_store {
   store_marks before;
   store_marks read;
   bool read_done;
   uint32_t atoms;
+  pr_stream* input;
 };
 static query_store QueryStore;
 
@@ -871,6 +873,7 @@ static prompt_pass read_and_answer(bool recover) {
   jmp_buf recovery;
   if (setjmp(recovery) != 0) {
     StackRecovery = nullptr;
+    if (!QueryStore.read_done) CurrentInput = QueryStore.input;
     flush_output_files();
     reset_stacks();
     unbind_all_cells();
@@ -908,7 +911,7 @@ void top_level() {
     // Ctrl-C at the prompt, or while a query's read or More ? waited.
     if (PendingSignal) take_interrupt();
     start_query();
-    QueryStore = {mark_store(), {}, false, AtomsMade};
+    QueryStore = {mark_store(), {}, false, AtomsMade, CurrentInput};
     print_prompt();
     prompt_pass pass = read_and_answer(recover);
     if (pass == PASS_QUIT) {

@@ -9,6 +9,7 @@ the file opened before still there, what the query wrote to that file on
 disk, and the three stacks empty again. A binding whose trail entry did not
 fit must not survive the overflow: after the trail case, the same recursion
 from another start overflows again rather than failing on a stale binding.
+An overflow while a query is read leaves the input chosen by see in force.
 With standard input a pipe, the overflow still ends the session with status
 1. The session runs at a terminal without the line editor (TERM=dumb) and,
 where the build has it, at one with it (TERM=xterm).
@@ -95,6 +96,25 @@ def check_zone(binary, workdir, term, zone):
         s.close()
 
 
+def check_reading(binary, workdir, term):
+    """An overflow while a query is read (its variable names are copied to
+    the control stack) leaves the input chosen by see in force."""
+    write_files(workdir, {'quarvel.inf':
+                              '32000 32000 200 32000 32000 32000 1000 1000\n',
+                          'quarvel.ini': '', 'in.txt': '(from file)\n'})
+    s = Session([binary], workdir, term, workdir)
+    try:
+        s.prompt()
+        s.send('(see "in.txt")\n')
+        s.prompt()
+        overflow(s, 'control stack', '(eq V%s 1)' % ('x' * 220), 'n')
+        s.send('(read X)\n')
+        s.expect(re.escape('X = (from file)'))
+        s.prompt()
+    finally:
+        s.close()
+
+
 def check_pipe(binary, workdir):
     """Away from a terminal the overflow ends the session, status 1."""
     write_files(workdir, {'quarvel.inf': SMALL['control stack'],
@@ -123,6 +143,9 @@ def main():
                     raise AssertionError('TERM=%s, %s: %s'
                                          % (term, zone, e)) from e
             print('%s overflow at a terminal ok, TERM=%s' % (zone, term))
+        with tempfile.TemporaryDirectory() as workdir:
+            check_reading(binary, workdir, term)
+        print('overflow while a query is read ok, TERM=%s' % term)
 
 
 if __name__ == '__main__':
