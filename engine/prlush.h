@@ -64,10 +64,12 @@ void init_query();
 // reading the query created an atom. A query that could not be read gives
 // its text back the same way.
 //
-// With standard input a terminal, an overflow of the control stack, trail
-// or substitution stack abandons the query after its report and dialogue:
-// every file is written out, the stacks are emptied and the prompt comes
-// back. Elsewhere it ends the session.
+// With standard input a terminal (or the page's interactive option, see
+// host/prweb.h), an overflow of the control stack, trail or substitution
+// stack abandons the query after its report and dialogue: every file is
+// written out, the stacks are emptied, every cell is unbound and the prompt
+// comes back; an overflow while the query was read leaves the current
+// input as it was. Elsewhere it ends the session.
 void top_level();
 // Where an overflow of the stacks goes back to, or null when it ends the
 // session (stack_overflow, engine/prtrace.cpp).
