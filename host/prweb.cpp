@@ -34,6 +34,7 @@ EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
 
+<<<<<<< HEAD
 // The page hands over Ctrl-C: it stores SIGINT in PendingSignal, which
 // lies in the module's shared memory, and the interpreter takes it where
 // it takes the signal natively.
@@ -78,8 +79,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t web_complete() {
   }
   return used;
 }
+=======
+EM_JS(int, web_interactive_option, (),
+      { return Module["interactive"] ? 1 : 0; });
+>>>>>>> main
 
 static bool KeyNext;
+
+bool web_interactive() {
+  return web_interactive_option() != 0;
+}
 
 void web_start() {
   // Every read of standard input through stdio is then a read of one byte,

@@ -507,6 +507,22 @@ try {
   check('a 40,000-character line takes well under a second', pasteMs < 1000, pasteMs + ' ms');
   await key('Control+u');
 
+  // A runaway recursion fills the control stack: the query is abandoned
+  // after the report and its question, and the session goes on with its
+  // clauses.
+  await ask('(assertz ((deep N) (deep N)))');
+  const overflowed = await ask('(deep 0)');
+  check('a stack overflow asks for a stack dump',
+        overflowed.join('\n').endsWith('control stack overflow\n\nStack dump?(y/n)'),
+        overflowed.join('\n'));
+  check('y and n are offered at Stack dump?', !(await page.$eval('#answers', (a) => a.hidden)));
+  const resumed = await ask('n');
+  check('the prompt comes back after a stack overflow',
+        (await state()).phase === 'waiting' && resumed.at(-1) === '?-', resumed.join('\n'));
+  const still = await ask('(parent bob Z)');
+  check('the clauses stay after a stack overflow', still.includes('Z = ann'), still.join('\n'));
+  await typeSession('n\n');
+
   // 6. A parse error from a consult marks its line in the editor; the
   // files are kept across a reload.
   step = 6;

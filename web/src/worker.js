@@ -350,7 +350,8 @@ self.onmessage = (event) => {
   module = {
     arguments: start.args,
     noInitialRun: false,
-    interrupt: true,
+    interrupt: true,    // Ctrl-C ends the query, not the session
+    interactive: true,  // a stack overflow ends the query, not the session
     // The module's file under its content-hashed name.
     locateFile: (name) => (start.wasm && name.endsWith('.wasm') ? start.wasm : name),
     onInputMode(m) {
