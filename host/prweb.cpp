@@ -34,7 +34,6 @@ EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
 
-<<<<<<< HEAD
 // The page hands over Ctrl-C: it stores SIGINT in PendingSignal, which
 // lies in the module's shared memory, and the interpreter takes it where
 // it takes the signal natively.
@@ -79,10 +78,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t web_complete() {
   }
   return used;
 }
-=======
+
 EM_JS(int, web_interactive_option, (),
       { return Module["interactive"] ? 1 : 0; });
->>>>>>> main
 
 static bool KeyNext;
 
