@@ -35,7 +35,7 @@ for (const name of ['quarvel.js', 'quarvel.wasm']) {
 fs.mkdirSync(out, { recursive: true });
 // The hashed files of an earlier build go: only this build's stay.
 for (const name of fs.readdirSync(out)) {
-  if (/^(app|worker|style|quarvel)(-[A-Za-z0-9]{8,12})?\.(js|css|wasm)(\.map)?$/.test(name))
+  if (/^(app|worker|checker|style|quarvel)(-[A-Za-z0-9]{8,12})?\.(js|css|wasm)(\.map)?$/.test(name))
     fs.rmSync(path.join(out, name));
 }
 
@@ -81,6 +81,9 @@ const app = outputs(await esbuild.build({
 const worker = outputs(await esbuild.build({
   ...common, entryPoints: { worker: path.join(here, 'src/worker.js') },
   outdir: out, format: 'iife' }));
+const checker = outputs(await esbuild.build({
+  ...common, entryPoints: { checker: path.join(here, 'src/checker.js') },
+  outdir: out, format: 'iife' }));
 
 // A copy under a name with a hash of its contents.
 function hashed(from, name) {
@@ -95,7 +98,7 @@ const style = hashed(path.join(here, 'style.css'), 'style.css');
 const quarvel = hashed(path.join(wasmDir, 'quarvel.js'), 'quarvel.js');
 const wasm = hashed(path.join(wasmDir, 'quarvel.wasm'), 'quarvel.wasm');
 
-const assets = JSON.stringify({ worker: worker.js, quarvel, wasm });
+const assets = JSON.stringify({ worker: worker.js, checker: checker.js, quarvel, wasm });
 let html = fs.readFileSync(path.join(here, 'index.html'), 'utf8');
 const replacements = [
   ['href="app.css"', `href="${app.css}"`],

@@ -13,7 +13,8 @@ const decoder = new TextDecoder();
 const $ = (id) => document.getElementById(id);
 
 // The bundle's files under their content-hashed names (build.mjs).
-const assets = Object.assign({ worker: 'worker.js', quarvel: 'quarvel.js', wasm: 'quarvel.wasm' },
+const assets = Object.assign({ worker: 'worker.js', checker: 'checker.js', quarvel: 'quarvel.js',
+                               wasm: 'quarvel.wasm' },
                              JSON.parse(($('assets') || {}).textContent || '{}'));
 
 // What a test or a curious person can read of the page's state.
@@ -28,6 +29,7 @@ const state = {
   readyMs: null,     // from the start of loading to the first prompt
   interruptible: false,  // the page can hand Ctrl-C to the interpreter
   reports: {},       // file name -> how often the worker reported it
+  checks: 0,         // how many checks have come back
   text: () => term.text(),
   line: () => term.line,
   idle: () => term.idle(),
@@ -534,8 +536,45 @@ function noteParseError({ name, line, message }) {
 }
 
 function showMarks() {
-  currentMarks = [...(consultErrors.get(currentFile) || [])];
+  const checked = checks.name === currentFile ? checks.list : [];
+  currentMarks = [...checked, ...(consultErrors.get(currentFile) || [])];
   editor.mark(currentMarks);
+}
+
+// ---- the checker: the file in the editor checked as the user types, in
+// a worker of its own (a second instance of the module)
+
+const checks = { worker: null, asked: 0, name: null, list: [], timer: null };
+
+function startChecker() {
+  checks.worker = new Worker(assets.checker);
+  checks.worker.onmessage = (event) => {
+    const { id, name, list } = event.data;
+    if (id !== checks.asked || name !== currentFile) return;
+    checks.name = name;
+    checks.list = (list || []).map((d) => ({ ...d, source: 'checker' }));
+    state.checks++;
+    showMarks();
+  };
+  checks.worker.onerror = (event) => {
+    event.preventDefault();
+    checks.worker = null;  // no markers then; the page goes on
+  };
+  checks.worker.postMessage({ type: 'start',
+                              script: new URL(assets.quarvel, location.href).href,
+                              wasm: new URL(assets.wasm, location.href).href });
+}
+
+// The file is checked a moment after the last key.
+function checkSoon() {
+  clearTimeout(checks.timer);
+  checks.timer = setTimeout(() => {
+    if (!checks.worker || !currentFile) return;
+    const files = store.list().filter((f) => f.name !== currentFile)
+      .map((f) => ({ name: f.name, data: f.data }));
+    checks.worker.postMessage({ type: 'check', id: ++checks.asked, name: currentFile,
+                                text: editor.text(), files });
+  }, 250);
 }
 
 // ---- links
@@ -633,7 +672,9 @@ async function main() {
   editor = makeEditor($('editor'), {
     onSave: act('Saving', saveFile),
     onChange: (changed) => $('file-name').classList.toggle('changed', changed),
+    onEdit: checkSoon,
   });
+  startChecker();
 
   const exampleMenu = $('examples');
   for (const name of examples.keys()) {
