@@ -526,6 +526,20 @@ try {
   // 6. A parse error from a consult marks its line in the editor; the
   // files are kept across a reload.
   step = 6;
+  await newProgram('checked.pl', '(fine one)\n((uses X) (undefined_thing X))\n');
+  await page.waitForFunction(() => window.quarvel.marks().some((m) => m.source === 'checker'),
+                             { timeout: TIMEOUT }).catch(() => {});
+  const found = await page.evaluate(() => window.quarvel.marks());
+  check('the checker marks what it finds as the user types',
+        found.some((m) => m.source === 'checker' && m.line === 2), JSON.stringify(found));
+  await page.click('.cm-content');
+  await key('Control+End');
+  await page.keyboard.sendCharacter('((undefined_thing a))\n');
+  await page.waitForFunction(() => !window.quarvel.marks().some((m) => m.line === 2),
+                             { timeout: TIMEOUT }).catch(() => {});
+  check('the checker\'s marks follow the text',
+        !(await page.evaluate(() => window.quarvel.marks())).some((m) => m.line === 2));
+  await key('Control+s');
   await newProgram('bad.pl', '(fine one)\n(fine two)\n(broken (x)\n');
   await clickAndStart('#run');
   await page.waitForFunction(() => window.quarvel.marks().length > 0, { timeout: TIMEOUT })
