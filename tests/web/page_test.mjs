@@ -655,8 +655,11 @@ try {
   await key('Control+s', third);
   await third.reload();
   await waitForInput(0, third);
+  const afterReload = await third.evaluate(() => [document.getElementById('file-name').textContent,
+                                                  window.quarvel.editorText()]);
   check('a reload does not apply the link again',
-        (await third.evaluate(() => window.quarvel.editorText())).includes('(mine)'));
+        afterReload[0] === 'query-2.ini' && afterReload[1].includes('(mine)'),
+        JSON.stringify(afterReload));
   await other.close();
 
   // 8. A runtime error shows as a message, and the page goes on: a copy
@@ -812,7 +815,7 @@ try {
   await waitForInput(0);
   page.off('response', listen);
   // (chromium fetches a worker's own script anew for every worker, cached or not)
-  const fetched = statuses.filter((l) => /^200 (?!cache)/.test(l) && !/\.map$|\/worker-/.test(l));
+  const fetched = statuses.filter((l) => /^200 (?!cache)/.test(l) && !/\.map$|\/(worker|checker)-/.test(l));
   check('a reload downloads nothing again', fetched.length === 0, statuses.join('\n') +
         '\n' + fetched.join('\n'));
 

@@ -28,6 +28,9 @@ function start({ script, wasm }) {
       module.FS.chdir(FOLDER);
     }],
   });
+  // A module that cannot load checks nothing: each check is answered with
+  // no list (the interpreter's own worker reports the failure).
+  ready.catch(() => {});
 }
 
 // The bytes of `data` in the module's memory, NUL-ended; free them after.
