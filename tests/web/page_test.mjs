@@ -289,6 +289,12 @@ try {
         trace.includes('W = wine') && trace.at(-1) === 'More ?' && s.mode === 0,
         trace.join('\n'));
   await typeSession('n\n');
+  s = await typeSession('(likes john W)\n');
+  check('the tracer waits for a key again', s.mode === 1);
+  await key('Control+c');
+  s = await waitForInput(s.waits);
+  check('Ctrl-C at a tracer key abandons the query', s.prompt === 'query' && s.mode === 0,
+        (await screen()).slice(-3).join('\n'));
   await ask('(notrace)');
 
   // 4. A file the program writes, downloaded; a larger one reported once,
