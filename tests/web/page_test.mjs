@@ -289,7 +289,8 @@ try {
         trace.includes('W = wine') && trace.at(-1) === 'More ?' && s.mode === 0,
         trace.join('\n'));
   await typeSession('n\n');
-  s = await typeSession('(likes john W)\n');
+  await ask('(trace)');
+  s = await typeSession('\n(likes john W)\n');
   check('the tracer waits for a key again', s.mode === 1);
   await key('Control+c');
   s = await waitForInput(s.waits);
@@ -659,6 +660,8 @@ try {
   await third.click('.cm-content');
   await third.keyboard.sendCharacter('(mine)\n');
   await key('Control+s', third);
+  await third.waitForFunction(() => !document.getElementById('file-name').classList
+    .contains('changed'), { timeout: TIMEOUT });
   await third.reload();
   await waitForInput(0, third);
   const afterReload = await third.evaluate(() => [document.getElementById('file-name').textContent,
