@@ -218,6 +218,16 @@ try {
         await page.$eval('#welcome', (w) => !w.hidden && w.querySelectorAll('.example').length >= 3));
   check('the console at ?- says a query is wanted',
         s.prompt === 'query' && (await page.$eval('#hint', (h) => h.textContent)).includes('query'));
+  const beside = await page.evaluate(() => {
+    const hint = document.getElementById('cursor-hint').getBoundingClientRect();
+    const cursor = document.querySelector('.xterm-cursor, .xterm-helper-textarea')
+      .getBoundingClientRect();
+    return { text: document.getElementById('cursor-hint').textContent,
+             shown: !document.getElementById('cursor-hint').hidden,
+             rows: Math.abs(hint.top + hint.height / 2 - (cursor.top + cursor.height / 2)) };
+  });
+  check('beside the cursor, a hint of what is wanted',
+        beside.shown && beside.text === 'a query' && beside.rows < 12, JSON.stringify(beside));
   await page.click('#console');
   const { block, keys } = readmeSession();
   await typeSession(keys, 'none');

@@ -78,7 +78,8 @@ const endsWord = (c) => ' \t\n\r()"|'.includes(c);
 const isSpace = (c) => c === ' ' || c === '\t';
 
 export class Console {
-  constructor(element, { onLine, onKey, onEnd, onInterrupt, onComplete, onLeave, onSearch }) {
+  constructor(element, { onLine, onKey, onEnd, onInterrupt, onComplete, onLeave, onSearch,
+                        onEdit }) {
     this.term = new Terminal({
       convertEol: true,
       cursorBlink: true,
@@ -106,6 +107,7 @@ export class Console {
     this.onInterrupt = onInterrupt || (() => {});
     this.onComplete = onComplete || (() => Promise.resolve([]));
     this.onSearch = onSearch || (() => {});
+    this.onEdit = onEdit || (() => {});
     this.mode = 0;
     this.waiting = false;  // the interpreter waits for what is typed
     this.chars = [];       // the line being edited, one character an entry
@@ -210,6 +212,15 @@ export class Console {
     this.live = false;
     this.waiting = false;
     this.typeahead = [];
+  }
+
+  // Where the cursor's row is on the page: { top, height } in pixels.
+  cursorRow() {
+    const screen = this.term.element && this.term.element.querySelector('.xterm-screen');
+    if (!screen) return null;
+    const box = screen.getBoundingClientRect();
+    const height = box.height / this.term.rows;
+    return { top: box.top + this.term.buffer.active.cursorY * height, height };
   }
 
   // The text on the cursor's row before it: the prompt the interpreter
@@ -745,6 +756,7 @@ export class Console {
     }
     this.cursor = n;
     if (from + added.length !== n) this.moveTo(from + added.length);
+    this.onEdit(n);
   }
 }
 

@@ -315,6 +315,27 @@ function showControls() {
     : state.phase === 'running' ? 'running' : state.prompt || 'running';
   const hint = HINTS[kind];
   if ($('hint').textContent !== hint) $('hint').textContent = hint;
+  placeCursorHint(live && waiting ? CURSOR_HINTS[state.prompt] : null);
+}
+
+// The short form beside the cursor's row.
+const CURSOR_HINTS = {
+  query: 'a query', more: 'y or n', yesno: 'y or n', return: 'Enter',
+  line: 'a line', key: 'a key for the tracer',
+};
+
+function placeCursorHint(text) {
+  const float = $('cursor-hint');
+  const row = text && term ? term.cursorRow() : null;
+  if (!row) {
+    float.hidden = true;
+    return;
+  }
+  const parent = $('terminal').getBoundingClientRect();
+  float.textContent = text;
+  float.style.top = (row.top - parent.top) + 'px';
+  float.style.lineHeight = row.height + 'px';
+  float.hidden = false;
 }
 
 // A line typed at the console; one typed at the prompt is the query a
@@ -661,6 +682,10 @@ async function main() {
     onComplete: (prefix, inString) => (session ? session.complete(prefix, inString)
                                                : Promise.resolve([])),
     onLeave: leaveConsole,
+    // The hint beside the cursor goes once something is typed.
+    onEdit: (length) => {
+      if (length > 0) $('cursor-hint').hidden = true;
+    },
     onSearch: (text, found) => {
       $('hint').textContent = text === null ? '' : 'Search of the history' +
         (found === false ? ' (not found)' : '') + ': ' + text;
