@@ -768,6 +768,8 @@ try {
     return tree ? tree.innerText : 'no accessibility tree';
   });
   check('the console is read out to screen readers', readOut.includes('Answer = 42'), readOut);
+  check('the editor is labelled', (await page.$eval('.cm-content', (e) =>
+    e.getAttribute('aria-label'))) === 'Program editor');
   const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
   for (const scheme of ['light', 'dark']) {
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
