@@ -481,6 +481,14 @@ try {
     check(`Tab completes ${typed}`, (await lineNow()) === completed, await lineNow());
     await key('Control+u');
   }
+  await page.keyboard.type('(string_');
+  await page.keyboard.press('Tab');
+  await sleep(300);
+  const listed = await screen();
+  check('Tab lists the names when there is nothing to add',
+        listed.some((l) => /string_concat +string_from/.test(l)) && listed.at(-1) === '?-(string_' &&
+        (await lineNow()) === '(string_', listed.slice(-4).join('\n'));
+  await key('Control+u');
   await page.keyboard.type('(iplus 1');
   s = await state();
   await page.keyboard.press('Enter');
