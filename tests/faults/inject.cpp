@@ -2,10 +2,10 @@
 // into the interpreter with LD_PRELOAD. It makes one kind of system call on
 // one file fail (or wait) as a faulty disk, a full one or a signal would.
 //
-//   FAULT_CALL   write, read, fclose, fopen or fstat
+//   FAULT_CALL   write, read, fflush, fclose, fopen or fstat
 //   FAULT_PATH   the call is faulted only on a file whose path (as
-//                /proc/self/fd shows it, or as fopen is given it) ends
-//                with this text
+//                /proc/self/fd shows it, or as fopen is given it) holds
+//                this text
 //   FAULT_ERRNO  the error number the faulted call fails with; 0 makes it
 //                wait FAULT_SLEEP_MS and then run as usual
 //   FAULT_SKIP   matching calls let through first (0 unless set)
@@ -37,11 +37,6 @@ static long number(const char* name, long fallback) {
   return value ? strtol(value, nullptr, 10) : fallback;
 }
 
-static bool ends_with(const char* text, const char* end) {
-  size_t n = strlen(text), m = strlen(end);
-  return n >= m && strcmp(text + n - m, end) == 0;
-}
-
 static bool path_of(int fd, char* path, size_t size) {
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -70,7 +65,7 @@ static int faulted(const char* call, const char* path) {
   const char* which = setting("FAULT_CALL");
   const char* end = setting("FAULT_PATH");
   if (!which || !end || !path || strcmp(which, call) != 0) return false;
-  if (!ends_with(path, end)) return false;
+  if (!strstr(path, end)) return false;
   long index = matched++;
   long skip = number("FAULT_SKIP", 0), times = number("FAULT_TIMES", 1);
   if (index < skip || (times >= 0 && index >= skip + times)) return false;
@@ -112,6 +107,12 @@ ssize_t read(int fd, void* data, size_t size) {
   static ssize_t (*real)(int, void*, size_t);
   if (fd_faulted("read", fd)) return -1;
   return next(&real, "read")(fd, data, size);
+}
+
+int fflush(FILE* f) {
+  static int (*real)(FILE*);
+  if (f && fd_faulted("fflush", fileno(f))) return EOF;
+  return next(&real, "fflush")(f);
 }
 
 int fclose(FILE* f) {
