@@ -20,6 +20,7 @@ from ptyharness import FILES, Session, expect_lines, write_files
 
 COOKIE = '_HiStOrY_V2_\n'
 HISTORY = '.quarvel_history'
+UP = '\x1b[A'
 
 
 def session(binary, work, home, fault=None):
@@ -108,6 +109,20 @@ def check_two_sessions(binary, work, top):
         raise AssertionError('two sessions left %r' % got)
 
 
+def check_recalled(binary, work, top):
+    """Blanks, backslashes, the text of a control character's escape and a
+    character beyond ASCII come back from the file as typed."""
+    home = fresh_home(top, 'recalled')
+    query = '(writes "a  b\\\\c \xc3\xa9 \\^A \\M-x end")'
+    lines = ['?-' + query, query[9:-2] + 'yes']
+    for keys in ([query + '\n'], [UP, UP, '\n']):  # (quit) is the last
+        s = session(binary, work, home)
+        s.type(*keys, '(quit)\n')
+        if s.finish() != 0:
+            raise AssertionError('session of %r failed' % keys)
+        expect_lines(s.screen(), lines, 'recalled')
+
+
 def check_links(binary, work, top):
     """A link to a file elsewhere stays a link and its file gets the entry;
     a link to /dev/null keeps history off."""
@@ -181,6 +196,7 @@ def main():
         write_files(work, FILES)
         check_unreadable(binary, work, top)
         check_two_sessions(binary, work, top)
+        check_recalled(binary, work, top)
         check_links(binary, work, top)
         check_fifo(binary, work, top)
         check_killed_save(binary, work, top)
