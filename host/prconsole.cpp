@@ -74,8 +74,15 @@ void host_start() {
 
 void host_stop() {}
 
+// Every file still open is closed here, so that a close that fails is
+// reported before the end.
 void host_exit(int status) {
-  flush_output_files();
+  for (int i = 1; i < MAX_OPEN_FILES; ++i) {
+    if (!OutputFiles[i].stream) continue;
+    close_output_file(OutputFiles[i].stream);
+    OutputFiles[i].stream = nullptr;
+  }
+  close_log();
   flush_console();
   std::exit(status);
 }

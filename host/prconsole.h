@@ -85,7 +85,8 @@ extern uint16_t TokenBufferSize;
 extern char* FormatBuffer;
 extern uint16_t FormatBufferSize;
 
-// Start and end hooks; host_exit flushes and ends with the status.
+// Start and end hooks; host_exit writes out and closes every file and the
+// log (a close that fails is reported), then ends with the status.
 void host_start();
 void host_stop();
 [[noreturn]] void host_exit(int status);

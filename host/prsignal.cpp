@@ -72,12 +72,14 @@ bool interrupt_pending() {
 // a console or a file that takes nothing more (a pipe nobody reads, a
 // stalled FIFO) cannot hold the end up longer.
 constexpr auto END_WAIT = std::chrono::milliseconds(1000);
-// A write that waits is cut short this often meanwhile (SIGALRM).
-constexpr suseconds_t END_TICK_USEC = 50000;
 static bool Ending;
 static std::chrono::steady_clock::time_point EndDeadline;
 
+#ifndef __EMSCRIPTEN__
+// A write that waits is cut short this often meanwhile (SIGALRM).
+constexpr suseconds_t END_TICK_USEC = 50000;
 static void note_tick(int) {}
+#endif
 
 // Cuts every write that waits short from now on, so that it can look at
 // the time left.

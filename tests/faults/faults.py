@@ -104,6 +104,13 @@ def check_close_error(binary):
                       {'FAULT_CALL': 'fclose', 'FAULT_PATH': '/t.txt'})
     check("can't write t.txt\n" in out, 'close error: reported: %r' % out)
     check(read(os.path.join(d, 't.txt')) == 'kept', 'close error: t.txt')
+    # A file still open at the end is closed, and its error shown, too.
+    d = scratch()
+    out, status = run(binary, d, '((tell "t.txt") (display kept) '
+                      '(tell "user"))\n(quit)\n',
+                      {'FAULT_CALL': 'fclose', 'FAULT_PATH': '/t.txt'})
+    check(out.endswith("Bye ...\ncan't write t.txt\n") and status == 0,
+          'close error at the end: %d %r' % (status, out[-60:]))
 
 
 def check_interrupted_writes(binary):
@@ -134,6 +141,28 @@ def check_unreadable_config(binary):
                                                  'FAULT_PATH': 'quarvel.inf'})
         check(out.startswith("can't read quarvel.inf\nQUARVEL"),
               'quarvel.inf, EIO on %s: %r' % (call, out[:80]))
+    # A read that fails: the file opens as a regular file, its read fails.
+    d = scratch()
+    os.remove(os.path.join(d, 'quarvel.inf'))
+    os.symlink('/proc/self/mem', os.path.join(d, 'quarvel.inf'))
+    out, _ = run(binary, d, '(quit)\n')
+    check(out.startswith("can't read quarvel.inf\nQUARVEL"),
+          'quarvel.inf, EIO on its read: %r' % out[:80])
+
+
+def check_read_errors(binary):
+    """A file whose read fails (/proc/self/mem, as a disk error would): the
+    message once, the input ends there, and consult fails."""
+    d = scratch()
+    out, status = run(binary, d,
+                      '((see "/proc/self/mem") (get C) (get D) (seen))\n'
+                      '(consult "/proc/self/mem")\n'
+                      '((see "/proc/self/mem") (read T))\n(seen)\n(quit)\n')
+    check(out == 'QUARVEL 2.O  \nby Ostravin\n'
+          "?-can't read /proc/self/mem\nyes\nC = -1\nD = -1\n"
+          "?-can't read /proc/self/mem\nNo\n"
+          "?-can't read /proc/self/mem\nNo\n?-yes\n?-Bye ...\n"
+          and status == 0, 'read errors: %d %r' % (status, out))
 
 
 def check_unreadable_input(binary):
@@ -224,6 +253,7 @@ def main():
     check_close_error(binary)
     check_interrupted_writes(binary)
     check_unreadable_config(binary)
+    check_read_errors(binary)
     check_unreadable_input(binary)
     check_stalled_console(binary)
     check_nonblocking_input(binary)
