@@ -165,6 +165,18 @@ def check_read_errors(binary):
           and status == 0, 'read errors: %d %r' % (status, out))
 
 
+def check_read_error_midway(binary):
+    """One read error in the middle of a file being consulted: the clauses
+    before it stay, nothing after it is read, and consult fails."""
+    program = ''.join('((p%d))\n' % i for i in range(151))
+    d = scratch({'big.pl': program})
+    out, _ = run(binary, d, '(consult "big.pl")\n(p20)\n(p150)\n(quit)\n', {'FAULT_CALL': 'getc', 'FAULT_PATH': '/big.pl',
+                              'FAULT_SKIP': '1000'})
+    check(out == 'QUARVEL 2.O  \nby Ostravin\n'
+          "?-can't read big.pl\nNo\n?-yes\n?-No\n?-Bye ...\n",
+          'a read error midway: %r' % out)
+
+
 def check_unreadable_input(binary):
     """Standard input that cannot be read (a directory) is no end of input:
     "can't read user", status 1, files written out."""
@@ -254,6 +266,7 @@ def main():
     check_interrupted_writes(binary)
     check_unreadable_config(binary)
     check_read_errors(binary)
+    check_read_error_midway(binary)
     check_unreadable_input(binary)
     check_stalled_console(binary)
     check_nonblocking_input(binary)

@@ -2,7 +2,10 @@
 // into the interpreter with LD_PRELOAD. It makes one kind of system call on
 // one file fail (or wait) as a faulty disk, a full one or a signal would.
 //
-//   FAULT_CALL   write, read, fflush, fclose, fopen or fstat
+//   FAULT_CALL   write, read, getc, fflush, fclose, fopen or fstat (a
+//                faulted getc answers EOF with errno set and ferror true
+//                until clearerr, the next getc reading on past the fault as
+//                the C library does after a read error)
 //   FAULT_PATH   the call is faulted only on a file whose path (as
 //                /proc/self/fd shows it, or as fopen is given it) holds
 //                this text
@@ -109,6 +112,28 @@ ssize_t read(int fd, void* data, size_t size) {
   return next(&real, "read")(fd, data, size);
 }
 
+static FILE* FaultedStream;
+
+int getc(FILE* f) {
+  static int (*real)(FILE*);
+  if (fd_faulted("getc", fileno(f))) {
+    FaultedStream = f;
+    return EOF;
+  }
+  return next(&real, "getc")(f);
+}
+
+int ferror(FILE* f) {
+  static int (*real)(FILE*);
+  return f == FaultedStream || next(&real, "ferror")(f);
+}
+
+void clearerr(FILE* f) {
+  static void (*real)(FILE*);
+  if (f == FaultedStream) FaultedStream = nullptr;
+  next(&real, "clearerr")(f);
+}
+
 int fflush(FILE* f) {
   static int (*real)(FILE*);
   if (f && fd_faulted("fflush", fileno(f))) return EOF;
@@ -117,6 +142,7 @@ int fflush(FILE* f) {
 
 int fclose(FILE* f) {
   static int (*real)(FILE*);
+  if (f == FaultedStream) FaultedStream = nullptr;
   bool fail = fd_faulted("fclose", fileno(f));
   int error = errno;
   int r = next(&real, "fclose")(f);
