@@ -639,6 +639,9 @@ void add_history(const std::string& entry) {
   if (history(Queries, &event, H_FIRST) == 0 && text == event.str) return;
   history(Queries, &event, H_ENTER, text.c_str());
   Unsaved.push_back(text);
+  // A file that cannot be written for a while keeps at most what it holds.
+  if (Unsaved.size() > static_cast<size_t>(HISTORY_SIZE))
+    Unsaved.erase(Unsaved.begin());
   save_history();
 }
 
