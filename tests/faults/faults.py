@@ -244,6 +244,24 @@ def check_stalled_console(binary):
             os.close(typed_w)
 
 
+def check_stalled_fifo(binary):
+    """A file that is a FIFO whose reader takes nothing: SIGTERM ends the
+    session within the bound all the same, with what the FIFO took."""
+    d = scratch()
+    path = os.path.join(d, 'f.fifo')
+    os.mkfifo(path)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    typed_r, typed_w = os.pipe()
+    os.write(typed_w, b'((tell "f.fifo") (repeat) (display (a line of some '
+             b'length)) nl fail)\n')
+    p = start(binary, d, typed_r, subprocess.DEVNULL)
+    os.close(typed_r)
+    time.sleep(1.0)  # the FIFO is full by now
+    ends_soon(p, signal.SIGTERM, 'a stalled FIFO', 143)
+    os.close(reader)
+    os.close(typed_w)
+
+
 def check_nonblocking_input(binary):
     """Standard input non-blocking and empty: the prompt waits, and SIGTERM
     ends the session."""
@@ -269,6 +287,7 @@ def main():
     check_read_error_midway(binary)
     check_unreadable_input(binary)
     check_stalled_console(binary)
+    check_stalled_fifo(binary)
     check_nonblocking_input(binary)
     if failures:
         sys.exit(1)
