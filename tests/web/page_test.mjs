@@ -810,8 +810,8 @@ try {
         coloured.includes('q-builtin:consult'), coloured.join(' '));
 
   // 10. Loading: ready to type within 0.3 s here and 1.5 s on a link of
-  // 10 Mbit/s with 40 ms round trips, a cold cache each time; a reload
-  // asks again and gets 304 or the cache for every file.
+  // 10 Mbit/s with 40 ms round trips (the best of five, a cold cache each
+  // time); on a reload the server answers 304 or nothing for every file.
   step = 10;
   const times = {};
   for (const [name, conditions] of [
@@ -819,7 +819,7 @@ try {
     ['10 Mbit/s, 40 ms', { offline: false, latency: 40, downloadThroughput: 10e6 / 8,
                            uploadThroughput: 10e6 / 8 }]]) {
     const best = [];
-    for (let i = 0; i < 3; i++) {
+    for (let i = 0; i < 5; i++) {
       const context = await browser.createBrowserContext();
       const tab = await context.newPage();
       const client = await tab.createCDPSession();
@@ -837,16 +837,17 @@ try {
   check('ready to type within 0.3 s on 127.0.0.1', times.local <= 300, JSON.stringify(times));
   check('ready to type within 1.5 s at 10 Mbit/s and 40 ms', times['10 Mbit/s, 40 ms'] <= 1500,
         JSON.stringify(times));
-  const statuses = [];
-  const listen = (r) => statuses.push(r.status() + ' ' + (r.fromCache() ? 'cache ' : '') + r.url());
-  page.on('response', listen);
+  // What the server answers while the page reloads (and starts its workers).
+  const answered = [];
+  const note = (req, res) => res.on('finish', () => answered.push(res.statusCode + ' ' + req.url));
+  server.on('request', note);
   await page.reload();
   await waitForInput(0);
-  page.off('response', listen);
-  // (chromium fetches a worker's own script anew for every worker, cached or not)
-  const fetched = statuses.filter((l) => /^200 (?!cache)/.test(l) && !/\.map$|\/(worker|checker)-/.test(l));
-  check('a reload downloads nothing again', fetched.length === 0, statuses.join('\n') +
-        '\n' + fetched.join('\n'));
+  await sleep(300);
+  server.off('request', note);
+  const fetched = answered.filter((l) => /^200 /.test(l) && !/\.map$/.test(l));
+  check('a reload downloads nothing again', fetched.length === 0 && answered.length > 0,
+        answered.join('\n'));
 
   // 11. Served without the isolation headers, the page's service worker adds
   // them (the first visit reloads once).

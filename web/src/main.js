@@ -130,6 +130,9 @@ class Session {
         if (state.readyMs === null) {
           state.readyMs = Math.round(performance.now());
           console.log('ready to type after ' + state.readyMs + ' ms');
+          // The checker's own module loads once the interpreter's has, so
+          // as not to slow the first prompt.
+          startChecker();
         }
         setStatus(message.mode === 1 ? 'waiting for a key' : 'waiting for input');
         this.waited(message.mode);
@@ -568,6 +571,7 @@ function showMarks() {
 const checks = { worker: null, asked: 0, name: null, list: [], timer: null };
 
 function startChecker() {
+  if (checks.worker) return;
   checks.worker = new Worker(assets.checker);
   checks.worker.onmessage = (event) => {
     const { id, name, list } = event.data;
@@ -584,6 +588,7 @@ function startChecker() {
   checks.worker.postMessage({ type: 'start',
                               script: new URL(assets.quarvel, location.href).href,
                               wasm: new URL(assets.wasm, location.href).href });
+  checkSoon();
 }
 
 // The file is checked a moment after the last key.
@@ -699,7 +704,6 @@ async function main() {
     onChange: (changed) => $('file-name').classList.toggle('changed', changed),
     onEdit: checkSoon,
   });
-  startChecker();
 
   const exampleMenu = $('examples');
   for (const name of examples.keys()) {
