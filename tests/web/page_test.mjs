@@ -529,6 +529,7 @@ try {
   await page.keyboard.type('y');
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
   const pasteMs = Date.now() - pasted;
+  console.log(`a 40,000-character paste, edited: ${pasteMs} ms`);
   check('a 40,000-character line takes well under a second', pasteMs < 1000, pasteMs + ' ms');
   await key('Control+u');
 
