@@ -128,6 +128,11 @@ export class Console {
     this.typeahead = [];   // keys typed meanwhile, as they came (a paste is one)
     this.live = true;      // a session is there to type to
     this.term.onData((data) => this.typed(data));
+    // A new width: the terminal lays the line out anew (its rows rewrap),
+    // and the cursor's row follows from its place in the line.
+    this.term.onResize(() => {
+      if (this.editing) this.row = this.place(this.cursor).row;
+    });
     // Escape (and Shift-Tab) leave the console for the page's controls;
     // Tab stays for completion.
     this.term.attachCustomKeyEventHandler((event) => {
