@@ -110,7 +110,7 @@ def completeness(text):
     """"complete", "incomplete" (a list, a string or a comment still open)
     or "invalid" (a parenthesis closed that was never opened)."""
     toks, open_at_end = tokens(text)
-    if open_at_end:
+    if open_at_end or (toks and toks[-1][:2] == ("name", "?-")):
         return "incomplete"
     depth = 0
     for kind, _, _, _ in toks:
@@ -399,6 +399,7 @@ class Interpreter:
         self.input_closed = False
         self.input_ended = False  # the kernel gave the end of input to a read
         self.ended = None  # the exit status once it has ended
+        self.started = False  # it has come to its first prompt
         self.use_syscall = READ_SYSCALL is not None
 
     def alive(self):
@@ -690,8 +691,9 @@ class Session:
         self.queries_run = 0
         start_text = []
         if not self._dialogue(_NoFront(), 1, start_text.append):
-            return False, ("the interpreter ended as it started (exit status %d):\n%s"
-                           % (self.interp.ended, self._startup_text(start_text)))
+            return False, ("the interpreter ended as it started (exit status %d): %s"
+                           % (self.interp.ended, self._startup_text(start_text).strip()))
+        self.interp.started = True
         text = self._startup_text(start_text)
         if text:
             front.write(text)
@@ -753,6 +755,9 @@ class Session:
             program.add(unit)
             lost = self.interp is not None and self.interp.alive() and self.queries_run > 0
             ok, trouble = self._start(program, front, current=unit)
+            if not ok and not self.interp.started:
+                front.note(trouble)
+                return Outcome("error", "SessionEnded", trouble)
             if not ok:
                 if self.interp.alive():
                     # The consult stopped at an error: the clauses before it
