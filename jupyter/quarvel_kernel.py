@@ -80,6 +80,11 @@ class Front:
         elif self.pending_size > 65536 or time.monotonic() - self.last_send > 0.05:
             self.flush()
 
+    def idle(self):
+        """The interpreter is quiet: what it wrote last is shown now."""
+        if self.pending and time.monotonic() - self.last_send > 0.05:
+            self.flush()
+
     def note(self, text):
         self.flush()
         self._send("stderr", "[" + text + "]\n")

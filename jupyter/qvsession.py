@@ -23,7 +23,9 @@ text of the line it waits on tells what it waits for: "?-" a query,
 line a program reads.
 """
 
+import atexit
 import codecs
+import ctypes
 import os
 import platform
 import re
@@ -31,6 +33,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -383,6 +386,8 @@ class Interpreter:
     moment while the interpreter goes on."""
 
     HOLD = 0.3  # seconds a partial line is held while the interpreter runs
+    HOLD_SIZE = 8192  # characters of a partial line held at most
+    PROMPT_SIZE = 1024  # of which the end is still held, as it may be a prompt
 
     def __init__(self, quarvel, cwd):
         self.proc = subprocess.Popen(
@@ -394,6 +399,7 @@ class Interpreter:
         self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self.line = ""  # the current line, all of it
         self.held = ""  # its end not yet written
+        self.held_since = 0.0  # since when
         self.last_line = ""  # the line before it
         self.swallow_newline = False
         self.input_closed = False
@@ -485,14 +491,26 @@ class Interpreter:
             return
         cut = text.rfind("\n")
         if cut < 0:
+            if not self.held:
+                self.held_since = time.monotonic()
             self.line += text
             self.held += text
+            if len(self.held) > self.HOLD_SIZE:
+                # A long line without its end (a runaway writing on one
+                # line): what cannot be a prompt is shown at once.
+                write(self.held[:-self.PROMPT_SIZE])
+                self.held = self.held[-self.PROMPT_SIZE:]
+                self.held_since = time.monotonic()
+            if len(self.line) > 2 * self.HOLD_SIZE:
+                # Only its start and end tell what is waited for.
+                self.line = self.line[:self.PROMPT_SIZE] + self.line[-self.HOLD_SIZE:]
             return
         lines = (self.line + text[:cut]).split("\n")
         self.last_line = lines[-1]
         write(self.held + text[:cut + 1])
         self.line = text[cut + 1:]
         self.held = self.line
+        self.held_since = time.monotonic()
 
     def _read(self, timeout, write):
         """Reads what is there within timeout; True when something came."""
@@ -514,17 +532,23 @@ class Interpreter:
         self._take(self.decoder.decode(data), write)
         return True
 
-    def wait(self, write):
+    def wait(self, write, idle=None):
         """Writes the output as it comes until the interpreter waits for
-        input ("input") or has ended ("ended"). The held text stays in
-        self.held for the caller."""
+        input ("input") or has ended ("ended"); idle() is called whenever
+        no output came for a moment. The held text stays in self.held for
+        the caller."""
         pause = 0.001
         quiet_since = time.monotonic()
         while self.ended is None:
             if self._read(pause, write):
                 pause = 0.001
                 quiet_since = time.monotonic()
+                if self.held and quiet_since - self.held_since > self.HOLD:
+                    write(self.held)  # a line that grows for a while
+                    self.held = ""
                 continue
+            if idle is not None:
+                idle()
             waiting = self._waits_for_input()
             if waiting is None:
                 waiting = (time.monotonic() - quiet_since > 0.5
@@ -549,11 +573,24 @@ class Interpreter:
         self.held = ""
 
 
+try:
+    _LIBC = ctypes.CDLL(None, use_errno=True)
+except OSError:
+    _LIBC = None
+PR_SET_PDEATHSIG = 1
+
+
 def _default_signals():
     # The kernel's own handling of SIGINT must not be inherited: an
     # interpreter started with SIGINT ignored would keep it ignored.
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    # The interpreter runs in a session of its own, out of reach of the
+    # signals Jupyter sends the kernel's process group: should the kernel
+    # be killed, SIGTERM ends the interpreter too (its files written out),
+    # rather than leave a runaway query running.
+    if _LIBC is not None and sys.platform.startswith("linux"):
+        _LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 TRACE_PORT = re.compile(r"^( Call | Exit |\.\.\.exit | Redo | Again )")
@@ -595,6 +632,7 @@ class Session:
         self.quarvel = quarvel
         self.cwd = cwd or os.getcwd()
         self.tmp = tempfile.mkdtemp(prefix="quarvel-kernel-")
+        atexit.register(self.close)
         self.program = Program()
         self.interp = None
         self.queries_run = 0  # queries run on the interpreter since it started
@@ -613,8 +651,9 @@ class Session:
         or has ended (False). The "?-" itself is held back."""
         interp = self.interp
         shown = 0
+        idle = getattr(front, "idle", None)
         while True:
-            if interp.wait(write) == "ended":
+            if interp.wait(write, idle) == "ended":
                 if interp.held:
                     write(interp.held)
                     interp.held = ""
@@ -625,6 +664,7 @@ class Session:
                 if len(held) > 2:
                     write(held[:-2])
                 interp.held = "?-"
+                interp.held_since = time.monotonic()
                 return True
             if kind == "return":
                 interp.send("\n")

@@ -108,17 +108,20 @@ def show(pairs):
 
 
 class Front:
-    def __init__(self, scratch):
-        folder = fresh_examples(scratch, "interactive")
+    def __init__(self, scratch, name):
+        folder = fresh_examples(scratch, name)
         self.km, self.kc = start_new_kernel(kernel_name="quarvel", cwd=folder)
 
     def close(self):
         self.kc.stop_channels()
         self.km.shutdown_kernel(now=True)
 
-    def run(self, code, answers=None, cell_id=None, interrupt_at=None):
-        """Runs code; answers are typed at the input requests in order.
-        Returns (reply content, stdout, stderr, prompts asked)."""
+    def run(self, code, answers=None, cell_id=None, interrupt_at=None, interrupt_after=None,
+            wait=True):
+        """Runs code; answers are typed at the input requests in order; the
+        kernel is interrupted at the input request numbered interrupt_at,
+        or interrupt_after seconds. Returns (reply content, stdout, stderr,
+        prompts asked, stdout before the interrupt)."""
         content = {"code": code, "silent": False, "store_history": True,
                    "user_expressions": {}, "allow_stdin": answers is not None,
                    "stop_on_error": False}
@@ -129,8 +132,16 @@ class Front:
         answers = list(answers or [])
         out, err, prompts = [], [], []
         idle = False
-        deadline = time.monotonic() + 60
+        started = time.monotonic()
+        deadline = started + 60
+        before = None
+        if not wait:
+            return msg_id
         while not idle and time.monotonic() < deadline:
+            if (interrupt_after is not None and before is None
+                    and time.monotonic() - started > interrupt_after):
+                before = "".join(out)
+                self.km.interrupt_kernel()
             try:
                 m = self.kc.get_stdin_msg(timeout=0.01)
                 prompts.append(m["content"]["prompt"])
@@ -151,6 +162,8 @@ class Front:
             elif m["msg_type"] == "status" and m["content"]["execution_state"] == "idle":
                 idle = True
         reply = self.kc.get_shell_msg(timeout=10)["content"]
+        if interrupt_after is not None:
+            return reply, "".join(out), "".join(err), prompts, before
         return reply, "".join(out), "".join(err), prompts
 
     def request(self, name, **content):
@@ -160,7 +173,7 @@ class Front:
 
 
 def interactive(scratch):
-    front = Front(scratch)
+    front = Front(scratch, "interactive")
     try:
         reply, out, err, _ = front.run(open(os.path.join(SOURCE, "examples", "family.pl")).read())
         check(reply["status"] == "ok" and out == "" and err == "",
@@ -196,6 +209,25 @@ def interactive(scratch):
         reply, out, err, _ = front.run("%answers 1\n?-(grandparent tom W)")
         check(out.endswith("W = ann\nMore ?n\n"),
               "the program after an interrupt at More ?: %r" % out)
+
+        # The output of a query that runs for ever is shown as it comes (a
+        # piped interpreter writes it out as its buffer fills), up to the
+        # cell's limit, and the stop button ends the query by a fresh
+        # interpreter.
+        echo = '?-((repeat) (writes "x") (fail))\n'
+        reply, out, err, _, before = front.run(echo[2:-1].join(["?-", ""]), interrupt_after=1.5)
+        check(before.startswith(echo + "xxxx") and set(before[len(echo):]) == {"x"},
+              "the output of a running query before the interrupt: %r" % before[:80])
+        check(len(out) == 1000000 and "is not shown" in err,
+              "a runaway's output is cut at 1000000 characters: %d %r" % (len(out), err))
+        check(reply["status"] == "error" and reply["ename"] == "Interrupted"
+              and "Interrupted" in err, "the interrupt of a runaway: %r %r" % (reply, err))
+        # What a query wrote before the interrupt is written out as the
+        # session ends.
+        reply, out, err, _, before = front.run('?-((writes "started") nl (repeat) (fail))',
+                                               interrupt_after=1)
+        check(out == '?-((writes "started") nl (repeat) (fail))\nstarted\n',
+              "the output of an interrupted query: %r" % out)
 
         # Completion: builtins, the program's predicates, file names in strings.
         r = front.request("complete", code="?-(grandp", cursor_pos=9)
@@ -239,6 +271,47 @@ def interactive(scratch):
         front.close()
 
 
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    return found
+
+
+def killed_kernel(scratch):
+    """A kernel killed outright while a query runs for ever takes its
+    interpreter with it."""
+    front = Front(scratch, "killed")
+    try:
+        front.run("?-((repeat) (fail))", wait=False)
+        kernel = front.km.provisioner.process.pid
+        deadline = time.monotonic() + 10
+        interpreters = []
+        while not interpreters and time.monotonic() < deadline:
+            time.sleep(0.1)
+            interpreters = children(kernel)
+        check(interpreters, "no interpreter runs under the kernel")
+        os.kill(kernel, 9)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and any(
+                os.path.exists("/proc/%d" % p) and open("/proc/%d/stat" % p).read().split()[2] != "Z"
+                for p in interpreters):
+            time.sleep(0.1)
+        left = [p for p in interpreters if os.path.exists("/proc/%d" % p)
+                and open("/proc/%d/stat" % p).read().split()[2] != "Z"]
+        check(not left, "the interpreter %r runs on after its kernel was killed" % left)
+        for p in left:
+            os.kill(p, 9)
+    finally:
+        front.close()
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix="quarvel-jupyter-test-")
     try:
@@ -251,6 +324,8 @@ def main():
             run_notebook(path, scratch)
         if not UPDATE:
             interactive(scratch)
+            if sys.platform.startswith("linux"):
+                killed_kernel(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     if failures:
