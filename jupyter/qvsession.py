@@ -175,11 +175,8 @@ def read_cell(code):
                 "(N > 0: the answers a query shows where no one can answer "
                 "More ?)" % (first + 1, line))
         first += 1
-    head = "\n" * first
-    body = "\n".join(lines[first:])
-    if first < len(lines):
-        head = "\n".join(lines[:first]) + ("\n" if first else "")
-        body = code[len(head):]
+    head = "".join(line + "\n" for line in lines[:first])  # the directive lines
+    body = code[len(head):] if first < len(lines) else ""
     head = _blank(head)
 
     toks, open_at_end = tokens(body)
@@ -193,7 +190,7 @@ def read_cell(code):
         if kind == "(":
             depth += 1
         elif kind == ")":
-            depth -= 1
+            depth = max(depth - 1, 0)  # a stray one is the consult's to report
         elif kind == "name" and depth == 0 and value.startswith("?-"):
             line_start = body.rfind("\n", 0, start) + 1
             if body[line_start:start].strip() == "":
