@@ -633,6 +633,7 @@ class Session:
         self.program = Program()
         self.interp = None
         self.queries_run = 0  # queries run on the interpreter since it started
+        self.asking = None  # the kind of answer the front end is asked for
         self.runs = 0
 
     def close(self):
@@ -668,21 +669,21 @@ class Session:
                 continue
             if kind == "more":
                 shown += 1
-                answer = self._ask(front, held)
+                answer = self._ask(front, held, "more")
                 if answer is None:
                     answer = "y" if shown < answers else "n"
                     self._echo(write, held, answer + "\n")
                 interp.typed(answer)
                 interp.send(answer + "\n")
             elif kind == "yesno":
-                answer = self._ask(front, held)
+                answer = self._ask(front, held, "yesno")
                 if answer is None:
                     answer = "n"
                     self._echo(write, held, answer + "\n")
                 interp.typed(answer)
                 interp.send(answer + "\n")
             elif kind == "key":
-                answer = self._ask(front, held)
+                answer = self._ask(front, held, "key")
                 if answer is None:
                     key = "\n"  # Enter: the next step, without waiting
                     self._echo(write, held, "")
@@ -692,7 +693,7 @@ class Session:
                 interp.typed("" if key == "\n" else key)
                 interp.send(key)
             else:
-                answer = self._ask(front, held)
+                answer = self._ask(front, held, "read")
                 if answer is None:
                     write(held)
                     interp.typed("")
@@ -704,12 +705,14 @@ class Session:
                     interp.typed(answer)
                     interp.send(answer + "\n")
 
-    @staticmethod
-    def _ask(front, prompt):
+    def _ask(self, front, prompt, kind):
+        self.asking = kind  # what an interrupt finds the interpreter waiting for
         try:
-            return front.ask(prompt)
+            answer = front.ask(prompt)
         except EOFError:
-            return None
+            answer = None
+        self.asking = None
+        return answer
 
     @staticmethod
     def _echo(write, held, echo):
@@ -848,6 +851,25 @@ class Session:
 
     def interrupted(self, front):
         interp = self.interp
+        asking, self.asking = self.asking, None
+        if asking in ("more", "key") and interp.alive():
+            # Waiting for the answer to More ? or for a tracer key, where Ctrl-C
+            # at a terminal abandons the query: the answer that does the same,
+            # n or the tracer's a, keeps the session.
+            front.write(interp.held + "\n")
+            interp.typed("")
+            if asking == "key":
+                interp.swallow_newline = True
+                interp.send("a")
+            else:
+                interp.send("n\n")
+            try:
+                back = self._dialogue(_NoFront(), 1, front.write)
+            except KeyboardInterrupt:
+                back = False
+            if back:
+                front.note("Interrupted: the query is abandoned.")
+                return Outcome("error", "Interrupted", "the query is abandoned")
         interp.interrupt()
         deadline = time.monotonic() + 3
         sink = front.write

@@ -201,14 +201,32 @@ def interactive(scratch):
         check(prompts == ["Name: "] and out.endswith("yes\nX = hello\n"),
               "read through an input request: %r %r" % (prompts, out))
 
-        # Interrupted while the kernel waits at More ?: the answer request
-        # is dropped, the session starts afresh with the program cells.
+        # Interrupted while the kernel waits at More ? or at a tracer key:
+        # the query is abandoned as by Ctrl-C at a terminal, and the session
+        # goes on (what a query asserted stays); tracing stops.
+        front.run("?-(assertz (parent zed zoe))")
         reply, out, err, prompts = front.run("?-(parent X Y)", answers=[], interrupt_at=1)
-        check(reply["status"] == "error" and "Interrupted" in err,
-              "interrupt at More ?: %s %r" % (reply["status"], err))
-        reply, out, err, _ = front.run("%answers 1\n?-(grandparent tom W)")
-        check(out.endswith("W = ann\nMore ?n\n"),
-              "the program after an interrupt at More ?: %r" % out)
+        check(reply["status"] == "error" and "the query is abandoned" in err
+              and out == "?-(parent X Y)\nyes\nX = tom\nY = bob\nMore ?\n",
+              "interrupt at More ?: %s %r %r" % (reply["status"], out, err))
+        reply, out, err, prompts = front.run("?-(trace)\n?-(parent tom X)\n?-(nl)",
+                                             answers=[""], interrupt_at=2)
+        check(prompts == [" Exit (trace)", " Call (parent tom _0_0)"]
+              and out == "?-(trace)\nyes\n?-(parent tom X)\n Call (parent tom _0_0)\n"
+              and "the query is abandoned" in err,
+              "interrupt at a tracer key: %r %r %r" % (prompts, out, err))
+        reply, out, err, _ = front.run("?-(parent zed X)")
+        check(out == "?-(parent zed X)\nyes\nX = zoe\n",
+              "the session after interrupts at More ? and a key: %r" % out)
+        # At a program's read only SIGINT stops the query, which ends a
+        # piped session: a fresh interpreter has the program cells alone.
+        reply, out, err, prompts = front.run('?-((writes "Name: ") (read X))', answers=[],
+                                             interrupt_at=1)
+        check(reply["status"] == "error" and "Away from a terminal" in err,
+              "interrupt at a read: %s %r" % (reply["status"], err))
+        reply, out, err, _ = front.run("%answers 1\n?-(parent zed X)\n?-(grandparent tom W)")
+        check(out == "?-(parent zed X)\nNo\n?-(grandparent tom W)\nyes\nW = ann\nMore ?n\n",
+              "the program after an interrupt at a read: %r" % out)
 
         # The output of a query that runs for ever is shown as it comes (a
         # piped interpreter writes it out as its buffer fills), up to the
