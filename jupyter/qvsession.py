@@ -540,7 +540,8 @@ class Interpreter:
             if self._read(pause, write):
                 pause = 0.001
                 quiet_since = time.monotonic()
-                if self.held and quiet_since - self.held_since > self.HOLD:
+                if (self.held and quiet_since - self.held_since > self.HOLD
+                        and not self._prompt_held()):
                     write(self.held)  # a line that grows for a while
                     self.held = ""
                 continue
@@ -556,11 +557,17 @@ class Interpreter:
                         break
                 if self.ended is None:
                     return "input"
-            elif self.held and time.monotonic() - quiet_since > self.HOLD:
+            elif (self.held and time.monotonic() - quiet_since > self.HOLD
+                  and not self._prompt_held()):
                 write(self.held)
                 self.held = ""
             pause = min(pause * 2, 0.05)
         return "ended"
+
+    def _prompt_held(self):
+        # A prompt stays held however long the interpreter takes to wait
+        # after writing it (on a busy machine).
+        return classify(self.line, self.last_line) not in ("read", "return")
 
     def typed(self, echo):
         """After an answer: the line the terminal would show ends (the
