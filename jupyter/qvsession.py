@@ -636,6 +636,11 @@ class Session:
         self.quarvel = quarvel
         self.cwd = cwd or os.getcwd()
         self.tmp = tempfile.mkdtemp(prefix="quarvel-kernel-")
+        if '"' in self.tmp or "/*" in self.tmp:
+            # The folder is named inside a string of a query: no quote there,
+            # and nothing that would open a comment.
+            os.rmdir(self.tmp)
+            self.tmp = tempfile.mkdtemp(prefix="quarvel-kernel-", dir="/tmp")
         atexit.register(self.close)
         self.program = Program()
         self.interp = None
