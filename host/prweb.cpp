@@ -28,7 +28,14 @@ EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
 
+EM_JS(int, web_interactive_option, (),
+      { return Module["interactive"] ? 1 : 0; });
+
 static bool KeyNext;
+
+bool web_interactive() {
+  return web_interactive_option() != 0;
+}
 
 void web_start() {
   // Every read of standard input through stdio is then a read of one byte,

@@ -239,6 +239,7 @@ self.onmessage = (event) => {
   const module = {
     arguments: start.args,
     noInitialRun: false,
+    interactive: true,  // a stack overflow ends the query, not the session
     onInputMode(m) {
       mode = m;
     },
