@@ -136,6 +136,13 @@ class QuarvelKernel(Kernel):
             front.note("Quarvel cannot be started: %s. Install it, or set QUARVEL "
                        "to the interpreter's path in the kernelspec." % e)
             outcome = qvsession.Outcome("error", "NoInterpreter", str(e))
+        except Exception as e:  # a fault of the kernel: the cell still gets its reply
+            self.log.exception("running a cell")
+            front.note("The kernel failed: %r. A fresh interpreter starts with the next "
+                       "cell." % e)
+            if self.quarvel.interp is not None:
+                self.quarvel.interp.kill()
+            outcome = qvsession.Outcome("error", type(e).__name__, str(e))
         front.flush()
         if outcome.status == "ok":
             return {"status": "ok", "execution_count": self.execution_count,

@@ -721,7 +721,7 @@ class Session:
         self.asking = kind  # what an interrupt finds the interpreter waiting for
         try:
             answer = front.ask(prompt)
-        except EOFError:
+        except Exception:  # the front end cannot ask after all
             answer = None
         self.asking = None
         return answer
