@@ -263,7 +263,11 @@ std::string check_key(const std::string& path) {
   return key.empty() ? "/" : key;
 }
 
+// Reads a regular file whole (a device or a pipe might never end, or never
+// open).
 static bool read_whole_file(const std::string& path, std::string* text) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FILE* f = open_text_file(path.c_str());
   if (!f) return false;
   text->clear();
@@ -278,6 +282,13 @@ static bool read_whole_file(const std::string& path, std::string* text) {
   return ok;
 }
 
+static check_file& file_at(check_run& run, int index) {
+  return run.files[static_cast<size_t>(index)];
+}
+static const check_file& file_at(const check_run& run, int index) {
+  return run.files[static_cast<size_t>(index)];
+}
+
 static int find_file(const check_run& run, const std::string& key) {
   for (size_t i = 0; i < run.files.size(); ++i)
     if (run.files[i].key == key) return static_cast<int>(i);
@@ -288,7 +299,7 @@ bool check_add_file(check_run& run, const std::string& path, bool reported) {
   std::string key = check_key(path);
   int known = find_file(run, key);
   if (known >= 0) {
-    run.files[known].reported = run.files[known].reported || reported;
+    file_at(run, known).reported = file_at(run, known).reported || reported;
     return true;
   }
   check_file f = {path, key, "", {}, reported, false};
@@ -745,8 +756,8 @@ static void note_consult(reading& r, const std::vector<const node*>& args) {
     name = file->value.atom->name;
   if (!name || !*name) return;
   check_run& run = *r.run;
-  std::string path = join(folder_of(run.files[r.file].name), name);
-  bool reported = run.files[r.file].reported;
+  std::string path = join(folder_of(file_at(run, r.file).name), name);
+  bool reported = file_at(run, r.file).reported;
   if (!check_add_file(run, path, reported)) {
     const token* at = token_of(r, file);
     if (at)
@@ -799,11 +810,13 @@ static void check_goal(reading& r, const node* goal) {
 static void check_singletons(reading& r) {
   std::vector<int> seen(static_cast<size_t>(VarCount), 0);
   for (const auto& [n, index] : r.located)
-    if (n->type == VAR && var_number(n) < VarCount) ++seen[var_number(n)];
+    if (n->type == VAR && var_number(n) < VarCount)
+      ++seen[static_cast<size_t>(var_number(n))];
   for (const auto& [n, index] : r.located) {
     if (n->type != VAR || var_number(n) >= VarCount) continue;
     const char* name = VarNames[var_number(n)];
-    if (seen[var_number(n)] != 1 || name[0] == '_') continue;
+    if (seen[static_cast<size_t>(var_number(n))] != 1 || name[0] == '_')
+      continue;
     report_at(r, r.tokens[index], CHECK_WARNING,
               std::string("singleton variable ") + name +
                   ": it occurs once in the clause (write _" + name +
@@ -910,7 +923,7 @@ static void check_fit(reading& r, uint32_t at, uint32_t length) {
 // Takes the stream to offset `at`, which lies outside comments, nothing
 // given back.
 static void seek_stream(pr_stream* s, uint32_t at) {
-  fseek(s->file, at, SEEK_SET);
+  fseek(s->file, static_cast<long>(at), SEEK_SET);
   s->backs = 0;
   s->ended = false;
   InComment = false;
@@ -978,7 +991,7 @@ static void read_file(check_run& run, int index, session_figures& figures,
   r.file = index;
   r.record = record;
   r.figures = &figures;
-  std::string text = run.files[index].text;  // files may be added meanwhile
+  std::string text = file_at(run, index).text;  // files may be added meanwhile
   r.text = &text;
   r.comments = find_comments(text);
   bool unclosed = !r.comments.empty() && r.comments.back().second == UINT32_MAX;
@@ -997,7 +1010,7 @@ static void read_file(check_run& run, int index, session_figures& figures,
     fclose(s.file);
     s.file = nullptr;
   }
-  run.files[index].read = true;
+  file_at(run, index).read = true;
 }
 
 static bool is_start_file(const std::string& key) {
@@ -1009,21 +1022,21 @@ static bool is_start_file(const std::string& key) {
 // One file in a session of its own: start-up, its folder's quarvel.ini
 // (context, unless it is the file), then the file.
 static void check_one_file(check_run& run, int index) {
-  std::string folder = folder_of(run.files[index].name);
+  std::string folder = folder_of(file_at(run, index).name);
   folder_config config = read_folder_config(folder);
   int ini = -1;
-  if (!is_start_file(run.files[index].key) &&
+  if (!is_start_file(file_at(run, index).key) &&
       check_add_file(run, join(folder, "quarvel.ini"), false))
     ini = find_file(run, check_key(join(folder, "quarvel.ini")));
-  size_t length = run.files[index].text.size();
-  if (ini >= 0) length += run.files[ini].text.size();
+  size_t length = file_at(run, index).text.size();
+  if (ini >= 0) length += file_at(run, ini).text.size();
   reading r = {};
   r.run = &run;
   r.file = index;
-  r.record = !run.files[index].read;
+  r.record = !file_at(run, index).read;
   if (length > MAX_CHECKED_TEXT || !begin_session(length, config.token_size)) {
     report(r, 0, 1, CHECK_ERROR, "too large to check");
-    run.files[index].read = true;
+    file_at(run, index).read = true;
     return;
   }
   session_figures figures = {&config, 0, 0, false, false, false};
@@ -1034,7 +1047,7 @@ static void check_one_file(check_run& run, int index) {
                zone_origin(config) + ")");
     figures.heap_reported = figures.strings_reported = true;
   } else if (ini >= 0) {
-    read_file(run, ini, figures, !run.files[ini].read);
+    read_file(run, ini, figures, !file_at(run, ini).read);
     figures.heap_reported = figures.strings_reported = true;
     if (figures.heap >= config.heap || strings_used(figures) >= config.strings)
       report(r, 0, 1, CHECK_ERROR,
@@ -1044,7 +1057,7 @@ static void check_one_file(check_run& run, int index) {
     else
       figures.heap_reported = figures.strings_reported = false;
   }
-  read_file(run, index, figures, !run.files[index].read);
+  read_file(run, index, figures, !file_at(run, index).read);
   end_session();
 }
 
@@ -1099,7 +1112,7 @@ static std::string nearest_name(const check_run& run, const std::string& name) {
 
 static void check_calls(check_run& run) {
   for (const check_call& c : run.calls) {
-    if (!run.files[c.file].reported || is_defined(run, c.name)) continue;
+    if (!file_at(run, c.file).reported || is_defined(run, c.name)) continue;
     std::string text = "undefined predicate " + c.name;
     std::string near = nearest_name(run, c.name);
     if (!near.empty())
@@ -1116,7 +1129,7 @@ void check_program(check_run& run) {
   check_calls(run);
   std::vector<check_diagnostic> kept;
   for (check_diagnostic& d : run.diagnostics)
-    if (run.files[d.file].reported) kept.push_back(std::move(d));
+    if (file_at(run, d.file).reported) kept.push_back(std::move(d));
   std::stable_sort(kept.begin(), kept.end(),
                    [](const check_diagnostic& a, const check_diagnostic& b) {
                      if (a.file != b.file) return a.file < b.file;
@@ -1129,7 +1142,7 @@ void check_program(check_run& run) {
 }
 
 std::string check_format(const check_run& run, const check_diagnostic& d) {
-  const check_file& f = run.files[d.file];
+  const check_file& f = file_at(run, d.file);
   int line, column;
   check_position(f, d.offset, &line, &column);
   return f.name + ":" + std::to_string(line) + ":" + std::to_string(column) +
@@ -1143,9 +1156,11 @@ int check_main(int count, char** paths) {
     errno = 0;
     if (!check_add_file(run, paths[i], true)) {
       struct stat st;
-      bool folder = stat(paths[i], &st) == 0 && S_ISDIR(st.st_mode);
+      bool exists = stat(paths[i], &st) == 0;
       fprintf(stderr, "quarvel: cannot read %s: %s\n", paths[i],
-              folder ? "a directory" : strerror(errno ? errno : ENOENT));
+              exists && !S_ISREG(st.st_mode)
+                  ? "not a regular file"
+                  : strerror(errno ? errno : ENOENT));
       status = 2;
     }
   }
@@ -1163,8 +1178,12 @@ extern "C" PR_EXPORT int quarvel_check_text(const char* name, const char* text,
   if (!name || !text || length < 0 || (!out && out_size > 0) || out_size < 0)
     return -1;
   check_run run = {};
-  check_file given = {
-      name, check_key(name), std::string(text, length), {}, true, false};
+  check_file given = {name,
+                      check_key(name),
+                      std::string(text, static_cast<size_t>(length)),
+                      {},
+                      true,
+                      false};
   run.given.push_back(given);
   check_add_file(run, name, true);
   check_program(run);
