@@ -5,3 +5,6 @@
 (autoload 'run-quarvel "inf-quarvel" "Run the Quarvel interpreter in a buffer." t)
 (add-to-list 'auto-mode-alist '("\\.qv\\'" . quarvel-mode))
 (add-to-list 'magic-mode-alist '(quarvel-file-p . quarvel-mode))
+(autoload 'quarvel-lsp-contact "quarvel-mode")
+(with-eval-after-load 'eglot
+  (add-to-list 'eglot-server-programs '(quarvel-mode . quarvel-lsp-contact)))
