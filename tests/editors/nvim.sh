@@ -6,6 +6,10 @@ set -u
 cd "$(dirname "$0")/../.."
 . tests/editors/need.sh
 need nvim
+if [ "${QUARVEL_HAVE_LSP:-1}" = 0 ]; then
+  echo "built without the language server: skipped"
+  exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cat > "$scratch/sums.pl" <<'PROGRAM'

@@ -284,7 +284,8 @@ Can't load quarvel.ini
 
 (ert-deftest quarvel-eglot-session ()
   "Eglot runs `quarvel --lsp' for a Quarvel buffer: diagnostics and hover."
-  (skip-unless (require 'eglot nil t))
+  (skip-unless (and (require 'eglot nil t)
+                    (not (equal (getenv "QUARVEL_HAVE_LSP") "0"))))
   (let* ((binary (getenv "QUARVEL_BINARY"))
          (folder (file-name-as-directory (make-temp-file "quarvel-lsp" t)))
          (quarvel-lsp-program (expand-file-name binary quarvel-test-root))
