@@ -1019,6 +1019,33 @@ static bool is_start_file(const std::string& key) {
                      std::string::npos, "quarvel.ini") == 0;
 }
 
+// What the session holds before the file: start-up, then the folder's
+// quarvel.ini (ini, or -1). A zone already full then is reported at the
+// file's start, and not again.
+static void read_start_up(reading& r, int ini, session_figures& figures) {
+  const folder_config& config = *figures.config;
+  check_run& run = *r.run;
+  std::string origin = " (" + zone_origin(config) + ")";
+  if (strings_used(figures) >= config.strings) {
+    report(r, 0, 1, CHECK_ERROR,
+           "the string zone overflows at start-up, before any file is read" +
+               origin);
+    figures.heap_reported = figures.strings_reported = true;
+    return;
+  }
+  if (ini < 0) return;
+  figures.heap_reported = figures.strings_reported = true;
+  read_file(run, ini, figures, !file_at(run, ini).read);
+  bool full =
+      figures.heap >= config.heap || strings_used(figures) >= config.strings;
+  if (full)
+    report(r, 0, 1, CHECK_ERROR,
+           "the zones overflow while quarvel.ini is consulted, before this "
+           "file" +
+               origin);
+  figures.heap_reported = figures.strings_reported = full;
+}
+
 // One file in a session of its own: start-up, its folder's quarvel.ini
 // (context, unless it is the file), then the file.
 static void check_one_file(check_run& run, int index) {
@@ -1035,28 +1062,15 @@ static void check_one_file(check_run& run, int index) {
   r.file = index;
   r.record = !file_at(run, index).read;
   if (length > MAX_CHECKED_TEXT || !begin_session(length, config.token_size)) {
-    report(r, 0, 1, CHECK_ERROR, "too large to check");
+    report(r, 0, 1, CHECK_ERROR,
+           "too large to check: more than " +
+               std::to_string(MAX_CHECKED_TEXT >> 20) +
+               " MiB, far beyond what the zones hold");
     file_at(run, index).read = true;
     return;
   }
   session_figures figures = {&config, 0, 0, false, false, false};
-  if (strings_used(figures) >= config.strings) {
-    report(r, 0, 1, CHECK_ERROR,
-           "the string zone overflows at start-up, before any file is read "
-           "(" +
-               zone_origin(config) + ")");
-    figures.heap_reported = figures.strings_reported = true;
-  } else if (ini >= 0) {
-    read_file(run, ini, figures, !file_at(run, ini).read);
-    figures.heap_reported = figures.strings_reported = true;
-    if (figures.heap >= config.heap || strings_used(figures) >= config.strings)
-      report(r, 0, 1, CHECK_ERROR,
-             "the zones overflow while quarvel.ini is consulted, before this "
-             "file (" +
-                 zone_origin(config) + ")");
-    else
-      figures.heap_reported = figures.strings_reported = false;
-  }
+  read_start_up(r, ini, figures);
   read_file(run, index, figures, !file_at(run, index).read);
   end_session();
 }
