@@ -352,6 +352,11 @@ struct reading {
   std::vector<std::pair<const node*, uint32_t>> by_node;  // sorted by node
   uint32_t clause_start;
   int clause_indent;
+  // The clause read before, when it was a fact: where it lies, the line
+  // it ends on, and its singleton variables.
+  uint32_t fact_start, fact_end;
+  int fact_end_line;  // 0 when it was no fact
+  std::vector<std::string> fact_singletons;
   struct session_figures* figures;
 };
 
@@ -807,7 +812,8 @@ static void check_goal(reading& r, const node* goal) {
 
 // Variables named once in the clause, "_" and names beginning with it
 // aside.
-static void check_singletons(reading& r) {
+static std::vector<std::string> check_singletons(reading& r) {
+  std::vector<std::string> singletons;
   std::vector<int> seen(static_cast<size_t>(VarCount), 0);
   for (const auto& [n, index] : r.located)
     if (n->type == VAR && var_number(n) < VarCount)
@@ -821,7 +827,41 @@ static void check_singletons(reading& r) {
               std::string("singleton variable ") + name +
                   ": it occurs once in the clause (write _" + name +
                   " if that is meant)");
+    singletons.push_back(name);
   }
+  return singletons;
+}
+
+static int line_of(const reading& r, uint32_t offset) {
+  int line, column;
+  check_position(file_at(*r.run, r.file), offset, &line, &column);
+  return line;
+}
+
+// Two facts on one line that share a variable named once in each, as in
+// (bright X) (colour X): most likely a rule whose outer parentheses were
+// lost, which consult stores as two facts that hold for anything.
+static void check_fact_pair(reading& r, const node* root,
+                            const std::vector<std::string>& singletons) {
+  bool fact = root->value.list->head.type == ATOM;
+  uint32_t end = r.tokens.back().offset + r.tokens.back().length;
+  std::string shared;
+  for (const std::string& name : singletons)
+    for (const std::string& before : r.fact_singletons)
+      if (name == before) shared = name;
+  if (fact && !shared.empty() &&
+      r.fact_end_line == line_of(r, r.clause_start)) {
+    std::string rule =
+        "(" + r.text->substr(r.fact_start, r.fact_end - r.fact_start) + " " +
+        r.text->substr(r.clause_start, end - r.clause_start) + ")";
+    report(r, r.clause_start, 1, CHECK_WARNING,
+           "two facts on one line, each with its own " + shared +
+               ": a rule is written as one list, " + rule);
+  }
+  r.fact_end_line = fact ? line_of(r, end) : 0;
+  r.fact_singletons = fact ? singletons : std::vector<std::string>();
+  r.fact_start = r.clause_start;
+  r.fact_end = end;
 }
 
 // The head and body of a clause, as consult divides it; false, after the
@@ -863,7 +903,7 @@ static void note_charges(reading& r, const atom_entry* predicate) {
 }
 
 static void check_clause(reading& r, const node* root) {
-  check_singletons(r);
+  check_fact_pair(r, root, check_singletons(r));
   const node *head, *body;
   if (!divide_clause(r, root, &head, &body)) return;
   const node* name = &head->value.list->head;
@@ -960,10 +1000,12 @@ static bool read_one(reading& r, pr_stream* s) {
   scan_tokens(r, r.clause_start, end);
   if (!parsed) {
     Heap.top = heap_mark;
+    r.fact_end_line = 0;
     return after_fault(r, s, end);
   }
   r.figures->stored = false;
   if (root->type != PAIR) {
+    r.fact_end_line = 0;
     report(r, r.clause_start, end - r.clause_start, CHECK_ERROR,
            "expected a list: a clause is a list in parentheses (consult "
            "stops here)");
