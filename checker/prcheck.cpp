@@ -1206,6 +1206,10 @@ std::string check_format(const check_run& run, const check_diagnostic& d) {
 }
 
 int check_main(int count, char** paths) {
+  if (count == 0) {
+    fputs("quarvel: --check needs the names of the files to check\n", stderr);
+    return 2;
+  }
   check_run run = {};
   int status = 0;
   for (int i = 0; i < count; ++i) {

@@ -108,7 +108,7 @@ bool check_builtin_args(const char* name, int* fewest, int* most);
 
 // quarvel --check FILE...: prints every problem, one a line, to standard
 // output. Returns the exit status: 0 without errors (warnings allowed), 1
-// with errors, 2 when a named file cannot be read.
+// with errors, 2 when a named file cannot be read (or none is named).
 int check_main(int count, char** paths);
 
 // The entry for a host that has only C calls (the WebAssembly page):
