@@ -317,10 +317,7 @@ std::string hover_text(const check_run& run, const std::string& name) {
   for (const check_definition& d : run.definitions) {
     if (d.name != name) continue;
     const check_file& f = run.files[static_cast<size_t>(d.file)];
-    int line, column;
-    check_position(f, d.clause, &line, &column);
     text += "    " + first_line(f, d.clause) + "\n";
-    (void)column;
   }
   if (text.empty()) return "";
   return "**" + name + "**\n\n" + text;
