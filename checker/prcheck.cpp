@@ -914,8 +914,11 @@ static void check_clause(reading& r, const node* root) {
               std::string("clause for the builtin ") + predicate->name +
                   ": consulting it ends the session (redefining builtin)");
   } else if (r.record) {
-    r.run->definitions.push_back(
-        {predicate->name, r.file, r.clause_start, at->offset, at->length});
+    std::vector<const node*> args;
+    bool closed = list_elements(&head->value.list->tail, &args);
+    r.run->definitions.push_back({predicate->name, r.file, r.clause_start,
+                                  at->offset, at->length,
+                                  closed ? static_cast<int>(args.size()) : -1});
   }
   std::vector<const node*> goals;
   if (body) list_elements(body, &goals);
@@ -1166,9 +1169,47 @@ static std::string nearest_name(const check_run& run, const std::string& name) {
   return best;
 }
 
+// A call of a predicate whose clauses all take another number of
+// arguments, which fails without a word; the counts its clauses take, or
+// "" when one fits (or the predicate is asserted, or has an open head).
+static std::string other_counts(const check_run& run, const check_call& c) {
+  if (c.args < 0) return "";
+  for (const std::string& a : run.asserted)
+    if (a == c.name) return "";
+  std::vector<int> counts;
+  for (const check_definition& d : run.definitions) {
+    if (d.name != c.name) continue;
+    if (d.args < 0 || d.args == c.args) return "";
+    if (std::find(counts.begin(), counts.end(), d.args) == counts.end())
+      counts.push_back(d.args);
+  }
+  std::sort(counts.begin(), counts.end());
+  std::string text;
+  for (size_t i = 0; i < counts.size(); ++i)
+    text += (i == 0                   ? ""
+             : i + 1 == counts.size() ? " or "
+                                      : ", ") +
+            std::to_string(counts[i]);
+  return text;
+}
+
+static void check_call_counts(check_run& run, const check_call& c) {
+  std::string counts = other_counts(run, c);
+  if (counts.empty()) return;
+  run.diagnostics.push_back(
+      {c.file, c.offset, c.length, CHECK_WARNING,
+       "no clause of " + c.name + " takes " + std::to_string(c.args) +
+           (c.args == 1 ? " argument" : " arguments") + " (its clauses take " +
+           counts + "): the goal fails"});
+}
+
 static void check_calls(check_run& run) {
   for (const check_call& c : run.calls) {
-    if (!file_at(run, c.file).reported || is_defined(run, c.name)) continue;
+    if (!file_at(run, c.file).reported) continue;
+    int fewest, most;
+    if (!check_builtin_args(c.name.c_str(), &fewest, &most))
+      check_call_counts(run, c);
+    if (is_defined(run, c.name)) continue;
     std::string text = "undefined predicate " + c.name;
     std::string near = nearest_name(run, c.name);
     if (!near.empty())

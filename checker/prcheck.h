@@ -48,14 +48,15 @@ struct check_diagnostic {
   std::string text;
 };
 
-// A clause of a user predicate: where the clause begins and where its
-// predicate's name stands.
+// A clause of a user predicate: where the clause begins, where its
+// predicate's name stands, and its head's arguments (-1 for an open list).
 struct check_definition {
   std::string name;
   int file;
   uint32_t clause;
   uint32_t offset;
   uint32_t length;
+  int args;
 };
 
 // A goal that calls a predicate by name; args is -1 for an open argument

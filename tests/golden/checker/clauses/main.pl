@@ -18,3 +18,4 @@ foo
 ((load) (consult "lib/helpers.pl") (helper 1) (consult missing.pl))
 ((length () 0))
 ((length (_|T) N) (length T M) (iplus M 1 N))
+((size L) (length L))
