@@ -12,7 +12,9 @@
 // builtins registered again, the token buffer the folder's quarvel.inf
 // sets. The globals of the reader and the term store a session uses are
 // saved before it and put back after, so a check may run in a process that
-// also runs the interpreter, between two of its reads.
+// also runs the interpreter, between two of its queries (not while one
+// runs: the names of the variable table, which var_name reads, are the
+// checker's afterwards).
 //
 // After a parse error reading takes up again at the next line below the
 // error (below the line where the list opened, for a list still open at
