@@ -9,6 +9,7 @@
 
 #include "builtins/prbltin.h"
 #include "core/pralloc.h"
+#include "database/prindex.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
@@ -86,14 +87,18 @@ int16_t bi_ileq() {
 // Overwrites the INT node argument 1 leads to, wherever it lives: a number
 // of the query, of a builtin's result or of a stored clause, which then
 // shows the new value to every later use. Not trailed, so backtracking
-// keeps it. Argument 2 is fetched first.
+// keeps it. Argument 2 is fetched first. A stored number may be a clause's
+// first argument, which the index keys the clause by: the chains with
+// integer keys are indexed again.
 int16_t bi_imodify() {
   NODEPTR value = typed_arg(2, INT);
   if (!value) return BUILTIN_ERROR;
   int32_t b = value->value.integer;
   NODEPTR target = typed_arg(1, INT);
   if (!target) return BUILTIN_ERROR;
+  if (target->value.integer == b) return BUILTIN_SUCCESS;
   target->value.integer = b;
+  if (!in_zone(ControlStack, target)) rekey_integer_clauses();
   return BUILTIN_SUCCESS;
 }
 

@@ -193,6 +193,25 @@ inline bool in_zone(const zone& z, const void* ref) {
 }
 bool in_temp_zone(const void* ref);
 
+// Derived data about clause records and atom entries, outside every zone's
+// charges: each record of the string zone and each slot of the temp zone's
+// clause arena has a shadow as large as itself, at a fixed distance from it
+// (StringShadowDelta, TempShadowDelta). alloc_clause and alloc_atom_entry
+// clear it, so a record's shadow never holds what an earlier record at the
+// same place left. The clause database keeps its first-argument index and
+// the last clause of each chain here (database/prindex.h).
+extern uintptr_t StringShadowDelta;
+extern uintptr_t TempShadowDelta;
+inline void* clause_shadow(const clause_record* c) {
+  return reinterpret_cast<void*>(
+      reinterpret_cast<uintptr_t>(c) +
+      (c->is_temp ? TempShadowDelta : StringShadowDelta));
+}
+inline void* atom_shadow(const atom_entry* a) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) +
+                                 StringShadowDelta);
+}
+
 // The shadow of the heap pair at ref (HeapShadow), or null when ref is not
 // the address of a pair lying wholly in the heap's storage.
 extern uintptr_t HeapShadowRoom;  // the offsets at which a pair fits

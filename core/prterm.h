@@ -81,11 +81,13 @@ struct atom_entry {
   } definition;
   bool listed;  // has an entry in PredicateList
   // User atom: how many clauses at the start of the chain a goal whose
-  // first argument is a list cell passes over untried (see index_clauses).
+  // first argument is a list cell passes over untried (database/prindex.h).
   uint8_t list_skip;
   // Builtin atom: which of the builtins the untraced loop runs inline it
   // is (an inline_op of engine/prlush.cpp), or 0.
   uint8_t inline_op;
+  // User atom: what its chain's index holds (database/prindex.h).
+  uint8_t index_flags;
 };
 
 struct clause_record {
@@ -102,6 +104,9 @@ struct clause_record {
   uint8_t is_temp : 1;      // 1 when made in the temp zone: a temp_clause
   uint8_t simple_head : 1;  // a permanent clause, head_is_simple
   uint8_t plain_head : 1;   // simple, with variables for arguments
+  // In a chain whose candidates the untraced loop finds through its index
+  // (database/prindex.h).
+  uint8_t in_index : 1;
   uint8_t first_type;
 };
 

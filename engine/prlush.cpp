@@ -3,6 +3,7 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "database/prindex.h"
 #include "engine/prtrace.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
@@ -211,13 +212,52 @@ static inline bool first_arg_clashes(const clause_record* c,
 }
 
 // The clause a goal whose first argument is a list cell tries first: the
-// chain less the clauses index_clauses counted, whose tries would fail at
+// chain less the clauses list_skip counts, whose tries would fail at
 // once and print nothing below trace level 2.
 static inline clause_record* pass_constant_clauses(clause_record* c,
                                                    uint8_t count) {
   for (; count > 0; --count)
     c = c->next;
   return c;
+}
+
+// True when the untraced loop finds the goal's candidates through the
+// predicate's index: its chain is indexed, the goal's first argument has a
+// key, and the substitution stack has room for the chain's largest
+// environment, so that every try passed over would have failed at the first
+// argument, before any binding and without an overflow. Nothing of this
+// changes while one goal's clauses are tried: the call and each failed try
+// find the same answer.
+template <bool TRACED>
+__attribute__((always_inline)) inline bool goes_by_index(
+    const atom_entry* predicate, const goal_args& goal) {
+  return !TRACED && uses_index(predicate) && has_key(goal.first_type) &&
+         subst_room(index_of(predicate)->max_env);
+}
+
+// The candidate after c, a candidate of an indexed chain for the goal's
+// key: the clause the loop tries next when a try of c fails.
+__attribute__((always_inline)) inline clause_record* candidate_after(
+    clause_record* c, const goal_args& goal) {
+  const clause_index& ci = *index_of(c);
+  return next_candidate(ci.predicate, c, ci, key_value(goal.first),
+                        goal.first_type);
+}
+
+// True when backtracking into a choice frame that tried c goes on by the
+// index: c is in an indexed chain the untraced loop goes by for the goal
+// (goes_by_index) and is a candidate of the goal's key. c's chain is the
+// one its next leads along, whichever predicate the goal names now, and
+// the chain's index gives the clauses of that walk that do not clash.
+// Otherwise the walk goes on from c's next: c has been removed from its
+// chain since it was tried, or its key or the goal's has been rewritten.
+template <bool TRACED>
+__attribute__((always_inline)) inline bool resumes_by_index(
+    const clause_record* c, const goal_args& goal) {
+  if (TRACED || !c->in_index || !has_key(goal.first_type)) return false;
+  const clause_index& ci = *index_of(c);
+  return goes_by_index<TRACED>(ci.predicate, goal) &&
+         candidate_holds(ci, key_value(goal.first), goal.first_type);
 }
 
 // The goal list after its first goal. A cell that is no longer a list cell
@@ -415,6 +455,30 @@ static int16_t PendingCode;
     place_frame(type, goals, parent, new_env, mark);                \
   } while (0)
 
+// TRY_HEAD(retry, next): pushes the environment of clause and unifies its
+// head with the goal; on success goes to head_unified, on failure undoes
+// the try and goes to retry with next as the clause. A full trail is
+// reported here.
+#define TRY_HEAD(retry, next)                                                \
+  do {                                                                       \
+    new_env = subst_top();                                                   \
+    mark = trail_top();                                                      \
+    subst_alloc(clause->env_size);                                           \
+    if (int unified = clause->plain_head                                     \
+                          ? unify_plain_head(clause->args, new_env, walked)  \
+                      : clause->simple_head                                  \
+                          ? unify_simple_head(clause->args, new_env, walked) \
+                          : unify_head(clause->args, new_env, walked);       \
+        unified != 1) {                                                      \
+      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");                     \
+      undo_trail(mark);                                                      \
+      SubstStack.top = reinterpret_cast<char*>(new_env);                     \
+      clause = (next);                                                       \
+      goto retry;                                                            \
+    }                                                                        \
+    goto head_unified;                                                       \
+  } while (0)
+
 // LEAVE(code): returns code through the loop's one exit.
 #define LEAVE(code)  \
   do {               \
@@ -564,8 +628,14 @@ call:
   clause = goal.predicate->definition.clauses;
   if (TRACED && !clause && TraceLevel > 0) print_undefined(goal.predicate);
   walked = walk_goal_args(goal.args, goal.env);
-  if (walked.first_type == PAIR && (!TRACED || TraceLevel < 2))
-    clause = pass_constant_clauses(clause, goal.predicate->list_skip);
+  if (walked.first_type == PAIR) {
+    if (!TRACED || TraceLevel < 2)
+      clause = pass_constant_clauses(clause, goal.predicate->list_skip);
+  } else if (goes_by_index<TRACED>(goal.predicate, walked)) {
+    clause = first_candidate(goal.predicate, key_value(walked.first),
+                             walked.first_type);
+    goto try_candidate;
+  }
   goto try_clause;
 
 resume:  // after backtrack: CurrentPredicate, GoalArgs and GoalEnv restored
@@ -581,21 +651,18 @@ try_clause:
     clause = clause->next;
     goto try_clause;
   }
-  new_env = subst_top();
-  mark = trail_top();
-  subst_alloc(clause->env_size);
-  if (int unified = clause->plain_head
-                        ? unify_plain_head(clause->args, new_env, walked)
-                    : clause->simple_head
-                        ? unify_simple_head(clause->args, new_env, walked)
-                        : unify_head(clause->args, new_env, walked);
-      unified != 1) {
-    if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");
-    undo_trail(mark);
-    SubstStack.top = reinterpret_cast<char*>(new_env);
-    clause = clause->next;
-    goto try_clause;
+  TRY_HEAD(try_clause, clause->next);
+
+try_candidate:  // untraced, going by the index: every candidate is alive
+  if (!clause) goto backtrack;
+  if (!subst_room(clause->env_size)) OVERFLOW("substitution stack");
+  if (first_arg_clashes(clause, walked)) {  // a var clause's second key
+    clause = candidate_after(clause, walked);
+    goto try_candidate;
   }
+  TRY_HEAD(try_candidate, candidate_after(clause, walked));
+
+head_unified:
   ++unifications;
   if (!clause->next && (!TRACED || !ReverseTraceMode)) {
     PUSH_FRAME(DETERMINISTIC);
@@ -711,9 +778,18 @@ backtrack:
   parent = ParentFrame;
   if (!CurrentPredicate) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
-    clause = f->alternative.clause->next;
+    clause = f->alternative.clause;
     ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
     walked = walk_goal_args(GoalArgs, GoalEnv);
+    if (resumes_by_index<TRACED>(clause, walked) &&
+        !is_builtin_atom(CurrentPredicate)) {
+      // As resume does, without the port of the traced loop.
+      LastBack = f->previous_back;
+      goal = {CurrentPredicate, GoalArgs, GoalEnv};
+      clause = candidate_after(clause, walked);
+      goto try_candidate;
+    }
+    clause = clause->next;
   } else {
     // The redo of a builtin with more answers: its routine is called again
     // with the state node it left (and may give back the space above it).
@@ -752,6 +828,7 @@ leave:
 #undef SYNC_REGISTERS
 #undef OVERFLOW
 #undef PUSH_FRAME
+#undef TRY_HEAD
 #undef LEAVE
 #undef PORT
 #undef CHECK_SIGNAL
