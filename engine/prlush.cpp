@@ -395,10 +395,15 @@ static inline void cut_in_body(control_frame* parent) {
   LastBack = back;
 }
 
-// Restores the state of a choice frame's call (for backtrack and
-// reverse_step). The predicate is null when the goal-list cell is no
-// longer a list cell.
-static void resume_frame(control_frame* f) {
+// Resumes the choice frame f, for backtrack (LastBack) and reverse_step
+// (ReverseFrame) alike: restores the state of its call and reads its goal
+// again (CurrentPredicate, GoalArgs, GoalEnv), sets ND_builtin_next_nodeptr
+// (null for a clause frame, whose goal may be a builtin now if it was in a
+// dropped temporary clause; the state the routine left for a builtin
+// frame) and takes the frame off the chain of choice frames. False, with
+// nothing but the call's state restored, when the goal-list cell is no
+// longer a list cell or no longer holds a goal that can be called.
+static bool resume_choice(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
   GoalList = f->goal_list;
@@ -410,6 +415,15 @@ static void resume_frame(control_frame* f) {
   SubstStack.top = reinterpret_cast<char*>(f->env);
   TrailMark = f->trail_mark;
   undo_trail(TrailMark);
+  if (!CurrentPredicate) return false;
+  if (f->frame_type == ND_CLAUSE) {
+    ND_builtin_next_nodeptr = nullptr;
+  } else {
+    PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
+    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
+  }
+  LastBack = f->previous_back;
+  return true;
 }
 
 // How run_loop starts: the query init_query prepared, backtracking for the
@@ -563,6 +577,7 @@ __attribute__((noinline)) static int16_t run_loop(int entry) {
   int16_t code;
   int16_t result;
   bool abandon = false;  // the stacks are emptied at leave
+  bool resumed;          // a choice frame's goal can be called again
   control_frame* f;
   NODEPTR goals = GoalList;
   control_frame* parent = ParentFrame;
@@ -773,30 +788,25 @@ backtrack:
   if (TRACED && TraceLevel > 0) port_fail();
   if (!LastBack) LEAVE(LUSH_FAIL);
   f = LastBack;
-  resume_frame(f);
+  resumed = resume_choice(f);
   goals = GoalList;
   parent = ParentFrame;
-  if (!CurrentPredicate) goto stale_goal;
+  if (!resumed) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
-    ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
     walked = walk_goal_args(GoalArgs, GoalEnv);
     if (resumes_by_index<TRACED>(clause, walked) &&
         !is_builtin_atom(CurrentPredicate)) {
       // As resume does, without the port of the traced loop.
-      LastBack = f->previous_back;
       goal = {CurrentPredicate, GoalArgs, GoalEnv};
       clause = candidate_after(clause, walked);
       goto try_candidate;
     }
     clause = clause->next;
-  } else {
-    // The redo of a builtin with more answers: its routine is called again
-    // with the state node it left (and may give back the space above it).
-    PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
-    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
   }
-  LastBack = f->previous_back;
+  // Otherwise the redo of a builtin with more answers: its routine is
+  // called again with the state node it left (and may give back the space
+  // above it).
   PORT(port_redo());
   goto resume;
 
@@ -804,19 +814,17 @@ stale_goal:  // the frame's goal was in a dropped temporary clause
   abandon = true;
   LEAVE(LUSH_ABORT);
 
-reverse_step:
+reverse_step:  // the same call again, with the clause it tried
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
-  resume_frame(f);
+  resumed = resume_choice(f);
   goals = GoalList;
   parent = ParentFrame;
-  if (!CurrentPredicate) goto stale_goal;
+  if (!resumed) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
     walked = walk_goal_args(GoalArgs, GoalEnv);
-  } else
-    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
-  LastBack = f->previous_back;
+  }
   PORT(port_again());
   goto resume;
 
