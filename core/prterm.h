@@ -214,6 +214,30 @@ inline void set_clause_head(clause_record* c, NODEPTR head) {
     c->first_type = KEYED_VAR;
 }
 
+// The integer builtins' arithmetic, one for their routines and for the
+// resolution loop's inline forms of them alike: sums, differences and
+// products wrap modulo 2^32 (done on unsigned values, where wrapping is
+// defined, and read back as signed); comparisons are signed.
+enum int_operation : uint8_t {
+  INT_PLUS,
+  INT_MINUS,
+  INT_TIMES,
+};
+constexpr int32_t int_arith(int_operation op, int32_t a, int32_t b) {
+  uint32_t x = static_cast<uint32_t>(a);
+  uint32_t y = static_cast<uint32_t>(b);
+  uint32_t bits = op == INT_PLUS ? x + y : op == INT_MINUS ? x - y : x * y;
+  return static_cast<int32_t>(bits);
+}
+constexpr bool int_less(int32_t a, int32_t b) {
+  return a < b;
+}
+constexpr bool int_less_or_equal(int32_t a, int32_t b) {
+  return a <= b;
+}
+static_assert(int_arith(INT_PLUS, 2147483647, 1) == -2147483647 - 1);
+static_assert(int_arith(INT_TIMES, 65536, 65536) == 0);
+
 // A molecule is a node read in an environment.
 struct molecule {
   NODEPTR node;

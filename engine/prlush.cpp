@@ -140,11 +140,6 @@ atom_entry* goal_predicate() {
   return v.predicate;
 }
 
-void cut_alternatives() {
-  while (LastBack && LastBack >= QueryBase && LastBack >= ParentFrame)
-    LastBack = LastBack->previous_back;
-}
-
 void reset_stacks() {
   // No query frame survives: a stack dump from here to the next init_query
   // has no ancestors to list.
@@ -337,17 +332,20 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   if (!inline_arg(list, env, a, cell) || a->type != INT) return INLINE_ROUTINE;
   if (!inline_arg(list, env, b, cell) || b->type != INT) return INLINE_ROUTINE;
   if constexpr (OP == OP_ILESS)
-    return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+    return int_less(a->value.integer, b->value.integer) ? INLINE_SUCCESS
+                                                        : INLINE_FAIL;
   if constexpr (OP == OP_ILEQ)
-    return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+    return int_less_or_equal(a->value.integer, b->value.integer)
+               ? INLINE_SUCCESS
+               : INLINE_FAIL;
   // The out argument: an unbound variable (cell, which the routine binds)
   // or an integer.
   if (!inline_arg(list, env, out, cell)) return INLINE_ROUTINE;
-  // Integer results wrap modulo 2^32, as the routines compute them.
-  uint32_t x = static_cast<uint32_t>(a->value.integer);
-  uint32_t y = static_cast<uint32_t>(b->value.integer);
-  uint32_t bits = OP == OP_IPLUS ? x + y : OP == OP_IMINUS ? x - y : x * y;
-  auto value = static_cast<int32_t>(bits);
+  // The routines' own arithmetic.
+  int32_t value = int_arith(OP == OP_IPLUS    ? INT_PLUS
+                            : OP == OP_IMINUS ? INT_MINUS
+                                              : INT_TIMES,
+                            a->value.integer, b->value.integer);
   if (!cell && out->type != INT) return INLINE_ROUTINE;
   // Room for the result node and then the call's frame.
   if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
@@ -383,9 +381,10 @@ __attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
              static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
 }
 
-// cut_alternatives for the body of parent, which is the query's frame
-// (query_base) or above it: a choice frame at or above parent is at or
-// above query_base too. The addresses are compared as numbers, so that the
+// The cut of the body of parent, which is the query's frame or above it,
+// for the builtin's routine (cut_alternatives) and the loop's inline cut
+// alike: drops every choice frame at or above parent, which is at or above
+// the query's frame too. The addresses are compared as numbers, so that the
 // null that ends the chain is below every frame.
 static inline void cut_in_body(control_frame* parent) {
   control_frame* back = LastBack;
@@ -393,6 +392,11 @@ static inline void cut_in_body(control_frame* parent) {
   while (reinterpret_cast<uintptr_t>(back) >= bottom)
     back = back->previous_back;
   LastBack = back;
+}
+
+// ParentFrame is the query's frame or above it whenever a query runs.
+void cut_alternatives() {
+  cut_in_body(ParentFrame >= QueryBase ? ParentFrame : QueryBase);
 }
 
 // Resumes the choice frame f, for backtrack (LastBack) and reverse_step
@@ -547,22 +551,33 @@ static int16_t PendingCode;
 // environment and the trail mark live in locals alone: CurrentClause,
 // NewEnv and TrailMark give them their values for the start of a query.
 //
-// The steps, by label:
+// The steps, by label (every label of the loop):
 //   succeeded     a call has succeeded: run the body of the clause entered
 //   fact_done     a fact or a builtin has succeeded: the Exit port
 //   body_done     a clause body is finished: the ...exit port
 //   next_goal     the next goal of the running body, or its end
 //   call          a goal is called: its predicate found; builtins go to
-//                 inline_builtin or call_builtin, user predicates on to
-//   try_clause    one clause tried: head unification, then its frame
+//                 inline_builtin or call_builtin, user predicates to
+//                 try_candidate when the index finds the goal's clauses,
+//                 else to try_clause
+//   resume        after backtrack or reverse_step: the goal read again, on
+//                 to call_builtin or try_clause
+//   try_clause    one clause of the chain tried: head unification, the
+//                 next clause on failure
+//   try_candidate the same for the clauses the index gives (untraced loop
+//                 only), the next candidate on failure
+//   head_unified  a head has unified: its frame, then succeeded
 //   inline_builtin  iplus, iminus, imult, iless, ileq, cut and fail run
 //                 here (untraced loop only), other cases by the routine; a
 //                 comparison that holds and the cut written after it run
 //                 in one step
 //   call_builtin  a builtin routine runs, then
 //   builtin_done  its result: succeed, fail, quit, error or abandon
-//   backtrack     back to the newest choice frame: the next clause, or the
-//                 redo of a builtin with more answers (resume)
+//   builtin_succeeded  (in builtin_done) the frame of a builtin that
+//                 succeeded, from inline_builtin too
+//   backtrack     back to the newest choice frame: the next clause or
+//                 candidate, or the redo of a builtin with more answers
+//   stale_goal    a choice frame's goal cannot be read again: abandon
 //   reverse_step  the tracer's P command: the current clause's call again
 //   leave         the one exit: registers written back, stacks emptied
 //                 when the query is abandoned
