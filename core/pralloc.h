@@ -136,10 +136,18 @@ clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.
 predicate_entry* alloc_predicate_entry();
 
+// The room tests, which every path that allocates calls: the allocators
+// below and the resolution loop's own fast paths.
+//
+// True when the control stack has room for blocks of `native` native bytes
+// together (native_size of each).
+inline bool control_room_native(uintptr_t native) {
+  return native < static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+}
+
 // True when the control stack has room for a block of `size` bytes.
 inline bool control_room(uint32_t size) {
-  return native_size(size) <
-         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+  return control_room_native(native_size(size));
 }
 
 // The control stack, bump-allocated on the hot path.
@@ -156,12 +164,18 @@ inline bool trail_full() {
          TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
 }
 
-// A new trail entry; the caller stores the cell it has just bound.
-inline subst_cell** trail_alloc() {
-  if (trail_full()) stack_overflow("trail");
+// A new trail entry where the trail's room has been tested; the caller
+// stores the cell it has just bound.
+inline subst_cell** place_trail_entry() {
   char* entry = Trail.top;
   Trail.top = entry + TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
   return reinterpret_cast<subst_cell**>(entry);
+}
+
+// place_trail_entry, where a full trail ends the program.
+inline subst_cell** trail_alloc() {
+  if (trail_full()) stack_overflow("trail");
+  return place_trail_entry();
 }
 
 // True when the substitution stack has room for an environment of

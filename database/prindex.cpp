@@ -25,7 +25,8 @@ static void make_key_table() {
   uint32_t bits = 4;
   while ((1u << bits) < 2 * clauses)
     ++bits;
-  KeyTable = static_cast<key_slot*>(host_alloc(sizeof(key_slot) << bits));
+  KeyTable = static_cast<key_slot*>(
+      host_alloc(static_cast<uint32_t>(sizeof(key_slot)) << bits));
   KeyTableShift = 64 - bits;
 }
 

@@ -348,8 +348,8 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
                             a->value.integer, b->value.integer);
   if (!cell && out->type != INT) return INLINE_ROUTINE;
   // Room for the result node and then the call's frame.
-  if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
-          static_cast<uintptr_t>(ControlStack.end - ControlStack.top) ||
+  if (!control_room_native(native_size(NODE_SIZE) +
+                           native_size(DETERMINISTIC_FRAME_SIZE)) ||
       (cell && trail_full()))
     return INLINE_ROUTINE;
   auto* result = reinterpret_cast<NODEPTR>(ControlStack.top);
@@ -360,12 +360,8 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   // until backtracking releases it, as the routine leaves it.
   if (!cell)
     return out->value.integer == value ? INLINE_RESULT_MADE : INLINE_FAIL;
-  // The trail's room was tested above: the entry is taken without a test.
-  subst_cell** entry = trail_top();
-  cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
-  cell->bound = result;
-  *entry = cell;
-  Trail.top = reinterpret_cast<char*>(entry + 1);
+  // The trail's room was tested above.
+  bind_in_room(cell, result, reinterpret_cast<subst_cell*>(SubstStack.base));
   return INLINE_RESULT_MADE;
 }
 
@@ -377,8 +373,7 @@ __attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
   if (rest->type != PAIR) return false;
   NODEPTR next = &rest->value.list->head;
   return next->type == ATOM && next->value.atom->inline_op == OP_CUT &&
-         2 * native_size(DETERMINISTIC_FRAME_SIZE) <
-             static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+         control_room_native(2 * native_size(DETERMINISTIC_FRAME_SIZE));
 }
 
 // The cut of the body of parent, which is the query's frame or above it,
@@ -477,24 +472,25 @@ static int16_t PendingCode;
 // head with the goal; on success goes to head_unified, on failure undoes
 // the try and goes to retry with next as the clause. A full trail is
 // reported here.
-#define TRY_HEAD(retry, next)                                                \
-  do {                                                                       \
-    new_env = subst_top();                                                   \
-    mark = trail_top();                                                      \
-    subst_alloc(clause->env_size);                                           \
-    if (int unified = clause->plain_head                                     \
-                          ? unify_plain_head(clause->args, new_env, walked)  \
-                      : clause->simple_head                                  \
-                          ? unify_simple_head(clause->args, new_env, walked) \
-                          : unify_head(clause->args, new_env, walked);       \
-        unified != 1) {                                                      \
-      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");                     \
-      undo_trail(mark);                                                      \
-      SubstStack.top = reinterpret_cast<char*>(new_env);                     \
-      clause = (next);                                                       \
-      goto retry;                                                            \
-    }                                                                        \
-    goto head_unified;                                                       \
+#define TRY_HEAD(retry, next)                                      \
+  do {                                                             \
+    new_env = subst_top();                                         \
+    mark = trail_top();                                            \
+    subst_alloc(clause->env_size);                                 \
+    if (head_result unified =                                      \
+            clause->plain_head                                     \
+                ? unify_plain_head(clause->args, new_env, walked)  \
+            : clause->simple_head                                  \
+                ? unify_simple_head(clause->args, new_env, walked) \
+                : unify_head(clause->args, new_env, walked);       \
+        unified != HEAD_MATCH) {                                   \
+      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");           \
+      undo_trail(mark);                                            \
+      SubstStack.top = reinterpret_cast<char*>(new_env);           \
+      clause = (next);                                             \
+      goto retry;                                                  \
+    }                                                              \
+    goto head_unified;                                             \
   } while (0)
 
 // LEAVE(code): returns code through the loop's one exit.

@@ -300,7 +300,7 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
     // too, and a plain one all three.
     const struct {
       const char* name;
-      int (*walk)(NODEPTR, subst_cell*, const goal_args&);
+      head_result (*walk)(NODEPTR, subst_cell*, const goal_args&);
       bool fits;
     } walks[] = {{"general", unify_head, true},
                  {"simple", unify_simple_head, clause.simple_head != 0},
