@@ -17,6 +17,11 @@ temp_zone TempZone;
 uint32_t TempGeneration = 1;
 char* HeapShadow;
 uintptr_t HeapShadowRoom;
+uintptr_t StringShadowDelta;
+uintptr_t TempShadowDelta;
+// The shadow blocks themselves, which the deltas reach.
+static char* StringShadow;
+static char* TempClauseShadow;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -57,6 +62,9 @@ static void init_temp_zone(uint16_t size) {
   uint32_t byte_room = native + 8;
   char* block =
       static_cast<char*>(host_alloc(node_room + clause_room + byte_room));
+  TempClauseShadow = static_cast<char*>(host_alloc(clause_room));
+  TempShadowDelta = reinterpret_cast<uintptr_t>(TempClauseShadow) -
+                    reinterpret_cast<uintptr_t>(block + node_room);
   TempZone.size = size;
   TempZone.used = 0;
   TempZone.base = block;
@@ -78,6 +86,10 @@ void init_zones(const uint16_t sizes[6]) {
   HeapShadowRoom =
       heap_native >= sizeof(pair) ? heap_native - sizeof(pair) + 1 : 0;
   init_zone(StringZone, sizes[1], 0);
+  StringShadow =
+      static_cast<char*>(host_alloc(uint32_t{sizes[1]} * NATIVE_FACTOR));
+  StringShadowDelta = reinterpret_cast<uintptr_t>(StringShadow) -
+                      reinterpret_cast<uintptr_t>(StringZone.base);
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);
   init_zone(SubstStack, sizes[4], SUBST_SLACK_CELLS * sizeof(subst_cell));
@@ -155,8 +167,11 @@ pair* alloc_pair(int kind) {
 }
 
 atom_entry* alloc_atom_entry(int kind) {
-  return static_cast<atom_entry*>(
+  auto* a = static_cast<atom_entry*>(
       kind_alloc(ATOM_ENTRY_SIZE, kind, TempZone.bytes));
+  if (in_zone(StringZone, a))
+    memset(atom_shadow(a), 0, native_size(ATOM_ENTRY_SIZE));
+  return a;
 }
 
 double* alloc_real(int kind) {
@@ -179,12 +194,17 @@ clause_record* alloc_clause(int kind) {
     auto* t = static_cast<temp_clause*>(
         temp_bump(TempZone.clauses, CLAUSE_SIZE, sizeof(temp_clause)));
     t->clause.is_temp = 1;
+    t->clause.in_index = 0;
     t->generation = TempGeneration;
+    memset(clause_shadow(&t->clause), 0, sizeof(temp_clause));
     return &t->clause;
   }
   auto* c = static_cast<clause_record*>(
       kind_alloc(CLAUSE_SIZE, kind, TempZone.clauses));
   c->is_temp = 0;
+  c->in_index = 0;
+  if (in_zone(StringZone, c))
+    memset(clause_shadow(c), 0, native_size(CLAUSE_SIZE));
   return c;
 }
 

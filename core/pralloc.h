@@ -137,10 +137,18 @@ clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.
 predicate_entry* alloc_predicate_entry();
 
+// The room tests, which every path that allocates calls: the allocators
+// below and the resolution loop's own fast paths.
+//
+// True when the control stack has room for blocks of `native` native bytes
+// together (native_size of each).
+inline bool control_room_native(uintptr_t native) {
+  return native < static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+}
+
 // True when the control stack has room for a block of `size` bytes.
 inline bool control_room(uint32_t size) {
-  return native_size(size) <
-         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+  return control_room_native(native_size(size));
 }
 
 // The control stack, bump-allocated on the hot path.
@@ -157,12 +165,18 @@ inline bool trail_full() {
          TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
 }
 
-// A new trail entry; the caller stores the cell it has just bound.
-inline subst_cell** trail_alloc() {
-  if (trail_full()) stack_overflow("trail");
+// A new trail entry where the trail's room has been tested; the caller
+// stores the cell it has just bound.
+inline subst_cell** place_trail_entry() {
   char* entry = Trail.top;
   Trail.top = entry + TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
   return reinterpret_cast<subst_cell**>(entry);
+}
+
+// place_trail_entry, where a full trail ends the program.
+inline subst_cell** trail_alloc() {
+  if (trail_full()) stack_overflow("trail");
+  return place_trail_entry();
 }
 
 // True when the substitution stack has room for an environment of
@@ -193,6 +207,25 @@ inline bool in_zone(const zone& z, const void* ref) {
   return p >= z.base && p < z.end;
 }
 bool in_temp_zone(const void* ref);
+
+// Derived data about clause records and atom entries, outside every zone's
+// charges: each record of the string zone and each slot of the temp zone's
+// clause arena has a shadow as large as itself, at a fixed distance from it
+// (StringShadowDelta, TempShadowDelta). alloc_clause and alloc_atom_entry
+// clear it, so a record's shadow never holds what an earlier record at the
+// same place left. The clause database keeps its first-argument index and
+// the last clause of each chain here (database/prindex.h).
+extern uintptr_t StringShadowDelta;
+extern uintptr_t TempShadowDelta;
+inline void* clause_shadow(const clause_record* c) {
+  return reinterpret_cast<void*>(
+      reinterpret_cast<uintptr_t>(c) +
+      (c->is_temp ? TempShadowDelta : StringShadowDelta));
+}
+inline void* atom_shadow(const atom_entry* a) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) +
+                                 StringShadowDelta);
+}
 
 // The shadow of the heap pair at ref (HeapShadow), or null when ref is not
 // the address of a pair lying wholly in the heap's storage.

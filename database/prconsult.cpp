@@ -6,6 +6,7 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "database/prcopy.h"
+#include "database/prindex.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "printer/prprint.h"
@@ -46,11 +47,11 @@ void register_predicate(atom_entry* atom) {
 
 void add_clause_last(clause_record* c, atom_entry* atom) {
   register_predicate(atom);
-  clause_record** link = &atom->definition.clauses;
-  while (*link)
-    link = &(*link)->next;
-  *link = c;
-  index_clauses(atom);
+  if (atom->definition.clauses)
+    index_of(atom)->last->next = c;
+  else
+    atom->definition.clauses = c;
+  index_append(atom, c);
 }
 
 // Divides a clause into head and body: a list starting with an atom is a
