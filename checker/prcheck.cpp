@@ -25,7 +25,7 @@
 #include "core/pratom.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
-#include "host/prstart.h"
+#include "program/prstart.h"
 #include "reader/prparse.h"
 #include "reader/prscan.h"
 

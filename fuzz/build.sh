@@ -3,7 +3,7 @@
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer: build.sh
 # [output folder, default build-fuzz-targets]. The modules of the
 # interpreter, as CMakeLists.txt lists them in PR_CORE_SOURCES (all but
-# host/main.cpp), are compiled with coverage instrumentation and the
+# program/main.cpp), are compiled with coverage instrumentation and the
 # warnings CMakeLists.txt sets, as errors, and linked with each target.
 # The runner wraps a few routines at link time (--wrap); the build fails
 # when a wrapped routine is not defined by the modules, or no other module

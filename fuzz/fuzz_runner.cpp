@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "core/prterm.h"
-#include "host/prstart.h"
+#include "program/prstart.h"
 
 // Status the child uses when a sanitizer has reported; outside 0..3.
 constexpr int SANITIZER_STATUS = 86;

@@ -12,7 +12,7 @@
 #include "core/pralloc.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
-#include "host/prstart.h"
+#include "program/prstart.h"
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
 

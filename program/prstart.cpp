@@ -1,5 +1,5 @@
 // prstart: configuration and the start-up sequence.
-#include "host/prstart.h"
+#include "program/prstart.h"
 
 #include <fcntl.h>
 #include <unistd.h>

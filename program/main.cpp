@@ -6,7 +6,7 @@
 
 #include "checker/prcheck.h"
 #include "checker/prlsp.h"
-#include "host/prstart.h"
+#include "program/prstart.h"
 
 static const char Usage[] =
     "Usage: quarvel [file ...]\n"
