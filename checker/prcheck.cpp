@@ -23,9 +23,9 @@
 #include "builtins/prbltin.h"
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "host/prconfig.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
-#include "program/prstart.h"
 #include "reader/prparse.h"
 #include "reader/prscan.h"
 
