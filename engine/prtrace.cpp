@@ -18,6 +18,7 @@ int16_t TraceLevel;
 int16_t TraceVisible;
 int16_t SavedTraceVisible;
 control_frame* SkipFrame;
+jmp_buf* StackRecovery;
 control_frame* ReverseFrame;
 int16_t TraceNoPrompt;
 int16_t ReverseTraceMode;

@@ -2,6 +2,7 @@
 // TraceLevel is above 0; a port prints its line (unless a step-over hides
 // it) and reads a one-key command. It also lists the ancestors of a goal.
 #pragma once
+#include <csetjmp>
 #include <cstdint>
 
 #include "core/prterm.h"
@@ -35,3 +36,8 @@ void print_undefined(const atom_entry* atom);
 void print_trying(const clause_record* c);
 // Lists the goals from `frame` up to the query, asking "More ?" every 25.
 void print_ancestors(control_frame* frame);
+// Where stack_overflow (core/pralloc.h) goes back to after its report and
+// dialogue, or null when the overflow ends the session: the top level sets
+// it around each query it reads and answers when a person is at the
+// keyboard (program/prtop.h).
+extern jmp_buf* StackRecovery;

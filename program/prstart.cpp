@@ -12,10 +12,10 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "database/prconsult.h"
-#include "engine/prlush.h"
 #include "host/prconfig.h"
 #include "host/prconsole.h"
 #include "host/prsignal.h"
+#include "program/prtop.h"
 
 static uint16_t buffer_size(uint16_t configured) {
   return configured < MIN_BUFFER_SIZE ? MIN_BUFFER_SIZE : configured;
