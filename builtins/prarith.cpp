@@ -12,7 +12,6 @@
 #include "database/prindex.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
-#include "host/prerror.h"
 #include "printer/prprint.h"
 
 // Arguments 1 and 2 as integers, read with r; false after the report of

@@ -5,6 +5,7 @@
 #include "core/pratom.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
+#include "host/prconsole.h"
 #include "host/prerror.h"
 
 const builtin_row BuiltinTable[] = {
@@ -136,4 +137,32 @@ int16_t unify_arg_string(int n, const char* text) {
   decltype(node::value) v;
   v.string = copy_text(text, CONTROL_ZONE);
   return unify_new_node(arg, env, STRING, v);
+}
+
+// Order follows node_type.
+const char* const TypeNames[NODE_TYPE_COUNT] = {
+    "atom", "variable", "string", "integer", "pair", "clause", "real",
+};
+
+// The fixed file and line the report of an impossible type names.
+constexpr int ILLEGAL_TYPE_LINE = 130;
+
+int16_t arg_bad(int n, const char* expected) {
+  show_message(format_text("argument %d of %s bad should be %s\n", n,
+                           CurrentPredicate->name, expected));
+  return BUILTIN_ERROR;
+}
+
+int16_t arg_missing(int n) {
+  show_message(format_text("Argument %d of %s expected; is missing\n", n,
+                           CurrentPredicate->name));
+  return BUILTIN_ERROR;
+}
+
+int16_t arg_type_error(int n, int type) {
+  if (type < 0 || type >= NODE_TYPE_COUNT)
+    internal_error("prerror", ILLEGAL_TYPE_LINE, "illegal type");
+  show_message(format_text("argument %d of %s should be of type %s\n", n,
+                           CurrentPredicate->name, TypeNames[type]));
+  return BUILTIN_ERROR;
 }

@@ -9,7 +9,6 @@
 #include "core/prterm.h"
 #include "engine/prlush.h"
 #include "engine/prunify.h"
-#include "host/prerror.h"
 
 // One builtin: its routine, its name, and the fewest and the most
 // arguments it reads (as the manual's signatures give them; the program
@@ -29,6 +28,16 @@ extern const int BuiltinCount;  // the rows of BuiltinTable
 // made; LastBuiltin ends as the last row's atom.
 void init_builtins();
 void register_builtin(builtin_routine routine, const char* name);
+
+// Names of the node types, indexed by tag, as the argument reports show
+// them.
+extern const char* const TypeNames[NODE_TYPE_COUNT];
+// "argument n of p bad should be <expected>"; returns BUILTIN_ERROR.
+int16_t arg_bad(int n, const char* expected);
+// "Argument n of p expected; is missing"; returns BUILTIN_ERROR.
+int16_t arg_missing(int n);
+// "argument n of p should be of type <type>"; returns BUILTIN_ERROR.
+int16_t arg_type_error(int n, int type);
 
 // Reads the goal's arguments in order, walking its argument list once.
 struct arg_reader {

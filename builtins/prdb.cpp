@@ -9,7 +9,6 @@
 #include "core/pratom.h"
 #include "database/prcopy.h"
 #include "engine/prunify.h"
-#include "host/prerror.h"
 #include "reader/prparse.h"
 
 // Argument 1 as a clause record. Null with *result BUILTIN_ERROR after the

@@ -25,7 +25,6 @@
 #include "core/pratom.h"
 #include "host/prconfig.h"
 #include "host/prconsole.h"
-#include "host/prerror.h"
 #include "reader/prparse.h"
 #include "reader/prscan.h"
 

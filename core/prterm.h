@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Node type tags. TypeNames (host/prerror.cpp) follows this order.
+// Node type tags. TypeNames (builtins/prbltin.cpp) follows this order.
 enum node_type : uint16_t {
   ATOM = 0,
   VAR = 1,

@@ -14,6 +14,7 @@
 NODEPTR GoalList;
 control_frame* ParentFrame;
 subst_cell* CurrentEnv;
+atom_entry* CurrentPredicate;
 NODEPTR GoalArgs;
 subst_cell* GoalEnv;
 clause_record* CurrentClause;

@@ -22,8 +22,11 @@ enum lush_result : int16_t {
 extern NODEPTR GoalList;            // current goal-list cell
 extern control_frame* ParentFrame;  // frame whose body is running
 extern subst_cell* CurrentEnv;      // environment of that body
-extern NODEPTR GoalArgs;            // argument list of the current goal
-extern subst_cell* GoalEnv;         // environment of the current goal
+// The goal a builtin routine is called for: its predicate (which the
+// argument reports name), its argument list and that list's environment.
+extern atom_entry* CurrentPredicate;
+extern NODEPTR GoalArgs;
+extern subst_cell* GoalEnv;
 // The query's clause, environment and trail mark, which init_query sets
 // for lush to start from; lush keeps its own copies as it runs.
 extern clause_record* CurrentClause;

@@ -7,7 +7,7 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "host/prconsole.h"
-#include "host/prerror.h"
+#include "host/prsignal.h"
 #include "reader/prscan.h"
 
 const char* VarNames[MAX_CLAUSE_VARS];
@@ -249,4 +249,27 @@ NODEPTR read_clause(int kind) {
     return nullptr;
   }
   return root;
+}
+
+const char* LastParseError;
+bool QuietParseErrors;
+
+constexpr size_t SHOWN_TOKEN_LENGTH = 80;
+
+NODEPTR parse_error(const char* message) {
+  // A console read that Ctrl-C interrupted is given up, not wrong; a read
+  // that failed has been reported ("can't read NAME").
+  if (PendingSignal && CurrentInput == &ConsoleInput) return nullptr;
+  LastParseError = message;
+  if (QuietParseErrors) return nullptr;
+  if (CurrentInput->failed) return nullptr;
+  if (strlen(TokenBuffer) > SHOWN_TOKEN_LENGTH)
+    TokenBuffer[SHOWN_TOKEN_LENGTH] = '\0';
+  if (CurrentInput == &ConsoleInput)
+    format_text("Parse error: %s %s\n", message, TokenBuffer);
+  else
+    format_text("Parse error,  line %d: %s %s\n", LineNumber, message,
+                TokenBuffer);
+  show_message(FormatBuffer);
+  return nullptr;
 }

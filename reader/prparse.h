@@ -38,3 +38,10 @@ int16_t lookup_variable(const char* name);
 void copy_query_var_names();
 // The name of variable i of the last term read, or null.
 const char* var_name_at(int16_t i);
+// Shows the message and the token (with the line number unless reading the
+// console); returns no term (the parser's failure). LastParseError keeps the
+// message; while QuietParseErrors is set (the program checker reads) nothing
+// is shown, and the checker reports the error in its own form.
+NODEPTR parse_error(const char* message);
+extern const char* LastParseError;
+extern bool QuietParseErrors;
