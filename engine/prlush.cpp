@@ -17,14 +17,16 @@ subst_cell* CurrentEnv;
 atom_entry* CurrentPredicate;
 NODEPTR GoalArgs;
 subst_cell* GoalEnv;
-clause_record* CurrentClause;
-subst_cell* NewEnv;
-subst_cell** TrailMark;
 control_frame* NewFrame;
 control_frame* LastBack;
 control_frame* QueryBase;
 NODEPTR ND_builtin_next_nodeptr;
 uint32_t UnificationCount;
+// The query's clause, environment and trail mark, which init_query sets
+// for lush to start from; lush keeps its own copies as it runs.
+static clause_record* CurrentClause;
+static subst_cell* NewEnv;
+static subst_cell** TrailMark;
 
 constexpr int ND_BUILTIN_ASSERT_LINE = 963;
 constexpr int REVERSE_ASSERT_LINE = 987;
@@ -41,7 +43,7 @@ static inline uint32_t frame_size(uint16_t type) {
 // Places the frame of a successful call of the goal at goal_list, made in
 // the body of parent, with the substitution and trail tops taken at the
 // call, at the top of the control stack, whose room has been tested.
-__attribute__((always_inline)) inline control_frame* place_frame(
+__attribute__((always_inline)) static inline control_frame* place_frame(
     uint16_t type, NODEPTR goal_list, control_frame* parent, subst_cell* env,
     subst_cell** trail_mark) {
   auto* f = reinterpret_cast<control_frame*>(ControlStack.top);
@@ -118,8 +120,8 @@ static_assert(sizeof(goal_note) <= sizeof(pair));
 
 // Inlined into the loop, where every goal passes through it: a goal noted
 // before costs a test and two loads.
-__attribute__((always_inline)) inline goal_view view_goal(NODEPTR goal_list,
-                                                          subst_cell* env) {
+__attribute__((always_inline)) static inline goal_view view_goal(
+    NODEPTR goal_list, subst_cell* env) {
   auto* note = reinterpret_cast<goal_note*>(heap_shadow(goal_list->value.list));
   if (note && note->predicate) [[likely]]
     return {note->predicate, note->args, env};
@@ -133,7 +135,10 @@ static inline void note_goal(const goal_view& v) {
   GoalEnv = v.env;
 }
 
-atom_entry* goal_predicate() {
+// The predicate of the goal at GoalList, setting CurrentPredicate, GoalArgs
+// and GoalEnv; null (after a message for a variable or non-atom functor)
+// when it has none.
+static atom_entry* goal_predicate() {
   goal_view v = view_goal(GoalList, CurrentEnv);
   note_goal(v);
   return v.predicate;
@@ -223,7 +228,7 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
 // changes while one goal's clauses are tried: the call and each failed try
 // find the same answer.
 template <bool TRACED>
-__attribute__((always_inline)) inline bool goes_by_index(
+__attribute__((always_inline)) static inline bool goes_by_index(
     const atom_entry* predicate, const goal_args& goal) {
   return !TRACED && uses_index(predicate) && has_key(goal.first_type) &&
          subst_room(index_of(predicate)->max_env);
@@ -231,7 +236,7 @@ __attribute__((always_inline)) inline bool goes_by_index(
 
 // The candidate after c, a candidate of an indexed chain for the goal's
 // key: the clause the loop tries next when a try of c fails.
-__attribute__((always_inline)) inline clause_record* candidate_after(
+__attribute__((always_inline)) static inline clause_record* candidate_after(
     clause_record* c, const goal_args& goal) {
   const clause_index& ci = *index_of(c);
   return next_candidate(ci.predicate, c, ci, key_value(goal.first),
@@ -246,7 +251,7 @@ __attribute__((always_inline)) inline clause_record* candidate_after(
 // Otherwise the walk goes on from c's next: c has been removed from its
 // chain since it was tried, or its key or the goal's has been rewritten.
 template <bool TRACED>
-__attribute__((always_inline)) inline bool resumes_by_index(
+__attribute__((always_inline)) static inline bool resumes_by_index(
     const clause_record* c, const goal_args& goal) {
   if (TRACED || !c->in_index || !has_key(goal.first_type)) return false;
   const clause_index& ci = *index_of(c);
@@ -301,10 +306,8 @@ enum inline_result : int {
 // walk reached or null at a non-variable. False when the list ends. A
 // goal's argument list is nearly always a list cell already: it is tested
 // first.
-__attribute__((always_inline)) inline bool inline_arg(NODEPTR& list,
-                                                      subst_cell*& env,
-                                                      NODEPTR& arg,
-                                                      subst_cell*& cell) {
+__attribute__((always_inline)) static inline bool inline_arg(
+    NODEPTR& list, subst_cell*& env, NODEPTR& arg, subst_cell*& cell) {
   if (list->type != PAIR) [[unlikely]] {
     walk(list, env);
     if (list->type != PAIR) return false;
@@ -324,7 +327,7 @@ __attribute__((always_inline)) inline bool inline_arg(NODEPTR& list,
 // The result node and the trail entry are made as the routine makes them,
 // and a made result (INLINE_RESULT_MADE) leaves room for the call's frame.
 template <inline_op OP>
-__attribute__((always_inline)) inline inline_result run_inline_arith(
+__attribute__((always_inline)) static inline inline_result run_inline_arith(
     NODEPTR list, subst_cell* env) {
   NODEPTR a, b, out;
   subst_cell* cell;
@@ -368,7 +371,7 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
 // stack has room for two deterministic frames: the frame of the inline
 // comparison just run and the cut's. A cut as a list cell, or a variable
 // bound to one, is called as any goal is.
-__attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
+__attribute__((always_inline)) static inline bool cut_follows(NODEPTR rest) {
   if (rest->type != PAIR) return false;
   NODEPTR next = &rest->value.list->head;
   return next->type == ATOM && next->value.atom->inline_op == OP_CUT &&

@@ -27,11 +27,6 @@ extern subst_cell* CurrentEnv;      // environment of that body
 extern atom_entry* CurrentPredicate;
 extern NODEPTR GoalArgs;
 extern subst_cell* GoalEnv;
-// The query's clause, environment and trail mark, which init_query sets
-// for lush to start from; lush keeps its own copies as it runs.
-extern clause_record* CurrentClause;
-extern subst_cell* NewEnv;
-extern subst_cell** TrailMark;
 extern control_frame* NewFrame;   // frame most recently pushed
 extern control_frame* LastBack;   // newest choice frame, or null
 extern control_frame* QueryBase;  // the query's own frame
@@ -44,10 +39,6 @@ void mark_inline_builtins();
 // Mode 1 starts the query init_query prepared; any other mode backtracks
 // for the next solution.
 int16_t lush(int mode);
-// The predicate of the goal at GoalList, setting CurrentPredicate, GoalArgs
-// and GoalEnv; null (after a message for a variable or non-atom functor)
-// when it has none.
-atom_entry* goal_predicate();
 // Drops the choice frames at or above both ParentFrame and QueryBase.
 void cut_alternatives();
 // Empties the control and substitution stacks and undoes the whole trail.
