@@ -282,7 +282,11 @@ void init_records() {
   NilNode->type = ATOM;
   NilNode->value.atom = NilAtom;
   NilClause = alloc_clause(HEAP_ZONE);
-  set_clause_head(NilClause, NilNode);
+  // A head that is no list, as set_clause_head (database/prindex.h) keeps
+  // one: no arguments, no key.
+  NilClause->head = NilClause->args = NilNode;
+  NilClause->first_type = VAR;
+  NilClause->simple_head = NilClause->plain_head = 0;
   NilClause->body = NilNode;
   NilClause->next = nullptr;
   NilClause->env_size = 0;

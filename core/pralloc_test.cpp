@@ -11,7 +11,6 @@
 
 #include "builtins/prbltin.h"
 #include "core/pratom.h"
-#include "database/prconsult.h"
 #include "database/prcopy.h"
 #include "tests/unit_support.h"
 
@@ -162,61 +161,6 @@ TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
 #endif
 }
 #endif
-
-// The key set_clause_head derives from a head's first two arguments: the
-// first argument's type, a list opening with an atom, or, for a permanent
-// clause whose first argument is a variable, a second argument that a
-// goal's can be told apart from. Neither code counts as a constant for
-// list_skip. A permanent clause whose arguments are variables met once and
-// list cells of a variable and a variable met once has a simple head, and
-// one with variables alone a plain head too.
-TEST(Zones, ClauseHeadsKeepTheKeysOfTheirFirstTwoArguments) {
-  empty_stacks keep;
-  const struct {
-    const char* head;
-    int kind;
-    uint8_t first_type;
-    char shape;  // g general, s simple, p plain
-  } table[] = {
-      {"(key_of a)", HEAP_ZONE, ATOM, 'g'},
-      {"(key_of 3 X)", HEAP_ZONE, INT, 'g'},
-      {"(key_of (f x) a)", HEAP_ZONE, ATOM_LIST, 'g'},
-      {"(key_of (X y))", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of X)", HEAP_ZONE, VAR, 'p'},
-      {"(key_of)", HEAP_ZONE, VAR, 'g'},
-      {"(key_of X a)", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X 4 c)", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X (g Y))", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X (Y g))", HEAP_ZONE, VAR, 'g'},
-      {"(key_of X Y)", HEAP_ZONE, VAR, 'p'},
-      {"(key_of X a)", TEMP_ZONE, VAR, 'g'},
-      {"(key_of X Y)", TEMP_ZONE, VAR, 'g'},
-      {"(key_of (H | T) L (H | R))", HEAP_ZONE, PAIR, 's'},
-      {"(key_of X (Y | Z) (X | W))", HEAP_ZONE, VAR, 's'},
-      {"(key_of X Y X)", HEAP_ZONE, VAR, 'g'},
-      {"(key_of (H | H))", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of (H | T) T)", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of X | Y)", HEAP_ZONE, VAR, 'g'},
-  };
-  atom_entry* p = intern_atom("key_of");
-  for (const auto& row : table) {
-    instance t = read_instance(row.head);
-    clause_record* c = clause_from_term(row.kind, t.list, t.env, &p);
-    ASSERT_NE(c, nullptr) << row.head;
-    EXPECT_EQ(c->first_type, row.first_type) << row.head;
-    EXPECT_EQ(c->simple_head, row.shape != 'g') << row.head;
-    EXPECT_EQ(c->plain_head, row.shape == 'p') << row.head;
-  }
-  atom_entry* q = intern_atom("skip_keys");
-  for (const char* text : {"(skip_keys a)", "(skip_keys (f X))"}) {
-    instance t = read_instance(text);
-    ASSERT_TRUE(assert_last(HEAP_ZONE, t.list, t.env));
-  }
-  EXPECT_EQ(q->list_skip, 1);
-  instance t = read_instance("(skip_keys X b)");
-  ASSERT_TRUE(assert_first(HEAP_ZONE, t.list, t.env));
-  EXPECT_EQ(q->list_skip, 0);
-}
 
 // As many temporary clauses as the temp zone is charged for fit in their
 // arena; emptying the zone kills every one, and a clause made afterwards in

@@ -94,11 +94,12 @@ struct clause_record {
   clause_record* next;
   NODEPTR head;  // PAIR node: (predicate arg1 arg2 ...)
   NODEPTR body;  // goal list, or the empty list for a fact
-  // Kept by set_clause_head for the resolution loop: the head's argument
-  // list, and the type of its first argument (VAR when it has none; or
-  // one of the codes ATOM_LIST and KEYED_VAR below), and whether the head
-  // is simple (see head_is_simple). A head's nodes never change type, so
-  // these stay true.
+  // Kept by set_clause_head (database/prindex.h) for the resolution loop:
+  // the head's argument list, the clause's key (first_type: the type of
+  // its first argument, VAR when it has none, or one of the codes
+  // ATOM_LIST and KEYED_VAR), and whether the head is simple (see
+  // head_is_simple). A head's nodes never change type, so these stay
+  // true.
   NODEPTR args;
   uint16_t env_size;        // charged bytes: variables * CELL_SIZE
   uint8_t is_temp : 1;      // 1 when made in the temp zone: a temp_clause
@@ -115,17 +116,6 @@ struct temp_clause {
   clause_record clause;
   uint32_t generation;
 };
-
-// Two codes of first_type besides the node types, which the resolution loop
-// uses to pass over clauses that cannot match a goal. ATOM_LIST: the first
-// argument is a list opening with an atom, such as (plus U V), which a goal
-// whose first argument opens with another atom cannot match. KEYED_VAR: a
-// permanent clause whose first argument is a variable and whose second is
-// an atom, an integer or a list opening with an atom (the second key),
-// which a goal whose second argument is another constant or of another
-// kind cannot match. Temporary clauses have no second key.
-constexpr uint8_t ATOM_LIST = 8;
-constexpr uint8_t KEYED_VAR = 9;
 
 struct predicate_entry {
   atom_entry* atom;
@@ -177,41 +167,6 @@ inline bool head_is_simple(const node* args) {
     }
   }
   return args->type == ATOM;
-}
-
-// True when a clause's first argument (first_type) is a constant.
-inline bool first_is_constant(uint8_t first_type) {
-  return first_type != VAR && first_type != PAIR && first_type != ATOM_LIST &&
-         first_type != KEYED_VAR;
-}
-
-// Sets the clause's head with the fields derived from it.
-inline void set_clause_head(clause_record* c, NODEPTR head) {
-  c->head = head;
-  c->args = head;
-  c->first_type = VAR;
-  c->simple_head = 0;
-  c->plain_head = 0;
-  if (head->type != PAIR) return;
-  c->args = &head->value.list->tail;
-  if (!c->is_temp && c->args->type == PAIR && head_is_simple(c->args)) {
-    c->simple_head = 1;
-    c->plain_head = 1;
-    for (const node* a = c->args; a->type == PAIR; a = &a->value.list->tail)
-      if (a->value.list->head.type != VAR) c->plain_head = 0;
-  }
-  if (c->args->type == PAIR)
-    c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
-  if (c->first_type == PAIR &&
-      c->args->value.list->head.value.list->head.type == ATOM)
-    c->first_type = ATOM_LIST;
-  if (c->first_type != VAR || c->is_temp || c->args->type != PAIR) return;
-  const node& rest = c->args->value.list->tail;
-  if (rest.type != PAIR) return;
-  const node& second = rest.value.list->head;
-  if (second.type == ATOM || second.type == INT ||
-      (second.type == PAIR && second.value.list->head.type == ATOM))
-    c->first_type = KEYED_VAR;
 }
 
 // The integer builtins' arithmetic, one for their routines and for the

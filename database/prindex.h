@@ -1,7 +1,14 @@
-// prindex: the first-argument index of every predicate and the last clause
-// of its chain, derived data kept outside every zone's charges (in the
-// shadows of core/pralloc.h and a table of its own), so that no charge,
-// overflow point or free figure depends on it.
+// prindex: the clauses' keys and the first-argument index of every
+// predicate and the last clause of its chain.
+//
+// A clause's key (clause_record::first_type) and head shape are decided by
+// set_clause_head when the clause is made; the resolution loop reads them
+// to pass over clauses that cannot match a goal (first_arg_clashes in
+// engine/prlush.cpp, which compares them with the goal's walked
+// arguments), and the index below is built on them. The index is derived
+// data kept outside every zone's charges (in the shadows of core/pralloc.h
+// and a table of its own), so that no charge, overflow point or free figure
+// depends on it.
 //
 // A chain's clauses fall into three kinds by their first argument (the
 // clause's first_type):
@@ -33,6 +40,52 @@
 
 #include "core/pralloc.h"
 #include "core/prterm.h"
+
+// Two codes of first_type besides the node types, which the resolution loop
+// uses to pass over clauses that cannot match a goal. ATOM_LIST: the first
+// argument is a list opening with an atom, such as (plus U V), which a goal
+// whose first argument opens with another atom cannot match. KEYED_VAR: a
+// permanent clause whose first argument is a variable and whose second is
+// an atom, an integer or a list opening with an atom (the second key),
+// which a goal whose second argument is another constant or of another
+// kind cannot match. Temporary clauses have no second key.
+constexpr uint8_t ATOM_LIST = 8;
+constexpr uint8_t KEYED_VAR = 9;
+
+// True when a clause's first argument (first_type) is a constant.
+inline bool first_is_constant(uint8_t first_type) {
+  return first_type != VAR && first_type != PAIR && first_type != ATOM_LIST &&
+         first_type != KEYED_VAR;
+}
+
+// Sets the clause's head with the fields derived from it.
+inline void set_clause_head(clause_record* c, NODEPTR head) {
+  c->head = head;
+  c->args = head;
+  c->first_type = VAR;
+  c->simple_head = 0;
+  c->plain_head = 0;
+  if (head->type != PAIR) return;
+  c->args = &head->value.list->tail;
+  if (!c->is_temp && c->args->type == PAIR && head_is_simple(c->args)) {
+    c->simple_head = 1;
+    c->plain_head = 1;
+    for (const node* a = c->args; a->type == PAIR; a = &a->value.list->tail)
+      if (a->value.list->head.type != VAR) c->plain_head = 0;
+  }
+  if (c->args->type == PAIR)
+    c->first_type = static_cast<uint8_t>(c->args->value.list->head.type);
+  if (c->first_type == PAIR &&
+      c->args->value.list->head.value.list->head.type == ATOM)
+    c->first_type = ATOM_LIST;
+  if (c->first_type != VAR || c->is_temp || c->args->type != PAIR) return;
+  const node& rest = c->args->value.list->tail;
+  if (rest.type != PAIR) return;
+  const node& second = rest.value.list->head;
+  if (second.type == ATOM || second.type == INT ||
+      (second.type == PAIR && second.value.list->head.type == ATOM))
+    c->first_type = KEYED_VAR;
+}
 
 // What a clause's shadow holds.
 enum index_kind : uint8_t {

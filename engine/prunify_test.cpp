@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pralloc.h"
+#include "database/prindex.h"
 #include "engine/prlush.h"
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
