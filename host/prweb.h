@@ -25,7 +25,7 @@
 //   interactive    true when a person types standard input, terminal or
 //                  not (the page): an overflow of the control stack, trail
 //                  or substitution stack then abandons the query instead of
-//                  ending the session, as at a terminal (engine/prlush.h).
+//                  ending the session, as at a terminal (program/prtop.h).
 //   onInputMode(mode)
 //                  called before each byte the interpreter asks stdin() for:
 //                  mode 0, a line (the query at "?-", the answers to
@@ -42,6 +42,11 @@
 //                  FS.filesystems for files kept across reloads).
 //   interrupt      true when the page hands over Ctrl-C (below): Ctrl-C
 //                  then abandons the query and keeps the session.
+// The page's worker (web/src/worker.js) passes arguments, interactive,
+// interrupt, onInputMode, preRun (where it also puts reads and writes of
+// its own in place of the standard streams' and watches the files) and
+// onExit; node's launcher (tests/wasm/quarvel.js) passes arguments, stdin,
+// stdout, stderr, terminal, onInputMode and preRun.
 // The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
 // FS.syncfs), callMain and wasmMemory, which is shared (a
 // SharedArrayBuffer), and these functions:
