@@ -4,7 +4,7 @@
 // items "- `name` ..." of the list in their section's opening, after that
 // section's opening paragraph. Every builtin registered in
 // builtins/prbltin.cpp (its row "{bi_name, "name", ...}") must have its
-// text, and every entry must be a registered builtin: the tool fails,
+// text, and every heading must name a registered builtin: the tool fails,
 // naming them, otherwise. It writes one of two forms:
 //
 //   prmandoc --inc MANUAL REGISTRY OUT.inc    the language server's hover
@@ -19,7 +19,6 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,11 +124,13 @@ std::vector<std::string> item_names(const std::string& item) {
   return names;
 }
 
-// Reads the entries of section 5 into *entries; false, with the fault on
+// Reads the entries of section 5 into *entries: every heading's, and the
+// list items' of the builtins among `builtins`. False, with the fault on
 // standard error, when two headings name one builtin. A list item may
 // mention a builtin another item tells of ("`trace` does"): the first
 // item, or the builtin's own heading, is its entry.
 bool read_entries(const std::vector<std::string>& lines,
+                  const std::set<std::string>& builtins,
                   std::map<std::string, entry>* entries) {
   size_t from = 0;
   while (from < lines.size() && !starts(lines[from], "## 5. "))
@@ -180,7 +181,8 @@ bool read_entries(const std::vector<std::string>& lines,
       for (size_t j = i + 1; j < body.size() && starts(body[j], "  "); ++j)
         item.append("\n").append(body[j], 2, std::string::npos);
       for (const std::string& name : item_names(item))
-        if (!headed.count(name) && listed.insert(name).second)
+        if (builtins.count(name) && !headed.count(name) &&
+            listed.insert(name).second)
           (*entries)[name] = {
               lead + "\n\n" + item,
               "**" + name + "** (" + section + ")\n\n" + lead + "\n\n" + item};
@@ -251,9 +253,9 @@ int main(int argc, char** argv) {
     std::cerr << "prmandoc: no builtin rows in " << argv[3] << "\n";
     return 1;
   }
-  std::map<std::string, entry> entries;
-  bool sound = read_entries(manual, &entries);
   std::set<std::string> builtins(names.begin(), names.end());
+  std::map<std::string, entry> entries;
+  bool sound = read_entries(manual, builtins, &entries);
   for (const std::string& name : names)
     if (!entries.count(name)) {
       std::cerr << "prmandoc: the manual has no text for the builtin " << name
