@@ -191,40 +191,23 @@ bool read_entries(const std::vector<std::string>& lines,
   return sound;
 }
 
-// A C++ string literal of the text, a line of the text a line of source.
-std::string cpp_literal(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n\"\n    \"";
-    } else if (c < 0x20 || c >= 0x7f) {
-      char code[8];
-      snprintf(code, sizeof code, "\\%03o", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+// The text quoted for the table's language: a C++ string literal (a line of
+// the text a line of source, every byte outside printable ASCII an octal
+// escape) or a JSON string (UTF-8 passes through).
+enum class quoting { cpp, json };
 
-// A JSON string of the text (UTF-8 passes through).
-std::string json_string(const std::string& text) {
+std::string quoted(const std::string& text, quoting as) {
   std::string out = "\"";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
+    char code[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20) {
-      char code[8];
-      snprintf(code, sizeof code, "\\u%04x", c);
+      out += as == quoting::cpp ? "\\n\"\n    \"" : "\\n";
+    } else if (c < 0x20 || (as == quoting::cpp && c >= 0x7f)) {
+      snprintf(code, sizeof code, as == quoting::cpp ? "\\%03o" : "\\u%04x", c);
       out += code;
     } else {
       out += static_cast<char>(c);
@@ -276,22 +259,22 @@ int main(int argc, char** argv) {
            "edit.\n";
     out << "static const manual_entry ManualEntries[] = {\n";
     for (const std::string& name : names)
-      out << "    {" << cpp_literal(name) << ",\n    "
-          << cpp_literal(entries[name].hover) << "},\n";
+      out << "    {" << quoted(name, quoting::cpp) << ",\n    "
+          << quoted(entries[name].hover, quoting::cpp) << "},\n";
     out << "};\n";
   } else {
     std::sort(names.begin(), names.end());
     out << "{\n \"docs\": {";
     const char* comma = "\n";
     for (const std::string& name : names) {
-      out << comma << "  " << json_string(name) << ": "
-          << json_string(entries[name].whole);
+      out << comma << "  " << quoted(name, quoting::json) << ": "
+          << quoted(entries[name].whole, quoting::json);
       comma = ",\n";
     }
     out << "\n },\n \"names\": [";
     comma = "\n";
     for (const std::string& name : names) {
-      out << comma << "  " << json_string(name);
+      out << comma << "  " << quoted(name, quoting::json);
       comma = ",\n";
     }
     out << "\n ]\n}\n";
