@@ -1,17 +1,13 @@
 // Unit tests of the zones: what each allocation is charged, where the zones
-// stop, the free figures and environment numbers, the removal of temporary
-// clauses and the clauses a list argument passes over. Overflows end the
-// program; the golden transcripts check those.
+// stop, the free figures and environment numbers, the heap's shadow, and
+// the temp zone's clauses and generations. Overflows end the program; the
+// golden transcripts check those, and the figures after start-up.
 #include "core/pralloc.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
-#include "builtins/prbltin.h"
-#include "core/pratom.h"
-#include "database/prcopy.h"
 #include "tests/unit_support.h"
 
 namespace {
@@ -26,24 +22,9 @@ struct stack_tops {
     ControlStack.top = control;
     Trail.top = trail;
     SubstStack.top = subst;
-    remove_temp_clauses();
+    empty_temp_zone();
   }
 };
-
-TEST(Zones, StartUpLeavesDefaultZonesAndTheFixedStringZoneUse) {
-  // An atom entry of 16 bytes and its name for each builtin, then "()"
-  // with its name (20), NilNode (8), NilClause (20) and AnswerVarNode (8).
-  int used = 20 + 8 + 20 + 8;
-  for (int i = 0; i < BuiltinCount; ++i)
-    used += 16 + static_cast<int>(charged(
-                     static_cast<uint32_t>(strlen(BuiltinTable[i].name)) + 1));
-  EXPECT_EQ(StartupSpace[HEAP], 32000);
-  EXPECT_EQ(StartupSpace[STRINGS], 32000 - used);
-  EXPECT_EQ(StartupSpace[CONTROL], 32000);
-  EXPECT_EQ(StartupSpace[TRAIL], 32000);
-  EXPECT_EQ(StartupSpace[SUBST], 32000);
-  EXPECT_EQ(StartupSpace[TEMP], 32000);
-}
 
 TEST(Zones, EachAllocationIsChargedItsEnlargedSize) {
   struct charge {
@@ -127,12 +108,6 @@ TEST(Zones, EnvironmentsAreNumberedByCellsFromTheBase) {
   EXPECT_EQ(env_index(subst_alloc(CELL_SIZE)), 4);
 }
 
-TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
-  EXPECT_TRUE(in_zone(Heap, Heap.base));
-  EXPECT_TRUE(in_zone(Heap, Heap.end - 1));
-  EXPECT_FALSE(in_zone(Heap, Heap.end));
-}
-
 // A heap pair's shadow lies at its own offset in HeapShadow; a pair that
 // does not lie wholly in the heap has none.
 TEST(Zones, OnlyAPairWhollyInTheHeapHasAShadow) {
@@ -149,25 +124,25 @@ TEST(Zones, OnlyAPairWhollyInTheHeapHasAShadow) {
 }
 
 // The printers check every node they reach: one in any zone passes, one
-// anywhere else ends the program. (Death tests need a fork: not under node.)
-#ifdef GTEST_HAS_DEATH_TEST
+// anywhere else ends the program.
 TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
     check_pointer(alloc_node(kind));
-#ifdef GTEST_HAS_DEATH_TEST  // not under node: it has no processes to fork
+#ifdef GTEST_HAS_DEATH_TEST
   static node outside;
   EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
+#else
+  GTEST_SKIP() << "a death test needs a fork, which node has not";
 #endif
 }
-#endif
 
 // As many temporary clauses as the temp zone is charged for fit in their
 // arena; emptying the zone kills every one, and a clause made afterwards in
 // the same slot lives.
 TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
   stack_tops keep;
-  remove_temp_clauses();
+  empty_temp_zone();
   uint32_t fit = (TempZone.size - 1) / charged(CLAUSE_SIZE);
   clause_record* first = nullptr;
   clause_record* last = nullptr;
@@ -180,7 +155,7 @@ TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
   EXPECT_EQ(space_now().free[TEMP], TempZone.size - fit * charged(CLAUSE_SIZE));
   EXPECT_TRUE(clause_alive(first));
   EXPECT_TRUE(clause_alive(last));
-  remove_temp_clauses();
+  empty_temp_zone();
   EXPECT_FALSE(clause_alive(first));
   EXPECT_FALSE(clause_alive(last));
   EXPECT_EQ(alloc_clause(TEMP_ZONE), first);

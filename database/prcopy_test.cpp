@@ -8,9 +8,8 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "core/prbind.h"
 #include "database/prconsult.h"
-#include "engine/prlush.h"
-#include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "printer/prprint.h"
 #include "tests/unit_support.h"
@@ -68,7 +67,7 @@ TEST(Copy, HeadThenBodyNumbering) {
       {"(f A B A)", "(f _0 _1 _0)", nullptr, 16},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     atom_entry* predicate;
@@ -111,7 +110,7 @@ TEST(Copy, StringsAndRealsOutliveTheirSource) {
       {STRING_ZONE, TEMP_ZONE, false, STRING_ZONE},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text("(s \"text\" 2.5)", k.source_kind);
     pair* first = term->value.list;
     const char* text = first->tail.value.list->head.value.string;
@@ -170,7 +169,7 @@ NODEPTR wide_term(int variables) {
 TEST(Copy, AtMost128VariablesAndNothingStoredBeyond) {
   empty_stacks keep;
   for (int kind : {HEAP_ZONE, TEMP_ZONE}) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = wide_term(129);
     subst_cell* env = new_env(129);
     zone_tops before = tops_now();
@@ -197,12 +196,12 @@ TEST(Copy, CyclicAndHugeTermsAreRefused) {
       "((eq X ((g X) | X)) (p X))",
   };
   for (const char* text : terms) {
-    reset_stacks();
+    keep.clear();
     NODEPTR goals = read_text(text, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     pair* eq = goals->value.list->head.value.list;
     pair* args = eq->tail.value.list;
-    ASSERT_TRUE(unify(&args->head, env, &args->tail.value.list->head, env));
+    bind(&args->head, env, &args->tail.value.list->head, env);  // no check
     NODEPTR clause = &goals->value.list->tail.value.list->head;
     zone_tops before = tops_now();
     EXPECT_FALSE(assert_last(HEAP_ZONE, clause, env)) << text;
@@ -210,7 +209,7 @@ TEST(Copy, CyclicAndHugeTermsAreRefused) {
     EXPECT_TRUE(same(before, tops_now())) << text;
   }
   // T12 = (T11 T11), ..., T1 = (a a): 8190 cells, none of them cyclic.
-  reset_stacks();
+  keep.clear();
   NODEPTR term = read_text("(p T)", CONTROL_ZONE);
   subst_cell* env = new_env(1);
   NODEPTR level = alloc_node(CONTROL_ZONE);
@@ -245,7 +244,7 @@ TEST(Copy, ClauseReferencesAndBadShapesAreRefused) {
       {"(3 a)", nullptr}, {"((X a) b)", nullptr}, {"(\"s\")", nullptr},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     if (k.clause_var) {
@@ -297,44 +296,6 @@ TEST(Copy, RemovingTempClausesKeepsThePermanentOnesInOrder) {
   for (predicate_entry* e = PredicateList; e; e = e->next)
     listed += e->atom == all_temp;
   EXPECT_EQ(listed, 1);
-}
-
-// The clauses a goal with a list as first argument passes over untried
-// follow every change of the chain: only permanent clauses with a constant
-// first argument count, and only before a clause whose environment is as
-// large as each of theirs.
-TEST(Copy, ListSkipFollowsEveryChangeOfTheChain) {
-  empty_stacks keep;
-  atom_entry* p = intern_atom("skip_chain");
-  auto add = [](bool first, int kind, const char* text) {
-    instance t = read_instance(text);
-    return first ? assert_first(kind, t.list, t.env)
-                 : assert_last(kind, t.list, t.env);
-  };
-  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
-  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
-  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
-  EXPECT_EQ(p->list_skip, 1);
-  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
-  EXPECT_EQ(p->list_skip, 2);
-  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
-  EXPECT_EQ(p->list_skip, 0);
-  clause_record* var_first = p->definition.clauses;
-  ASSERT_TRUE(remove_clause_from(p, var_first));
-  EXPECT_EQ(p->list_skip, 2);
-  // A constant clause with a larger environment than the list clause's.
-  instance t = read_instance("(skip_chain b A B C D E)");
-  clause_record* wide = clause_from_term(HEAP_ZONE, t.list, t.env, &p);
-  ASSERT_NE(wide, nullptr);
-  ASSERT_TRUE(insert_clause_at(wide, p, 2));
-  EXPECT_EQ(p->list_skip, 0);
-  ASSERT_TRUE(remove_clause_from(p, wide));
-  EXPECT_EQ(p->list_skip, 2);
-  // A temporary constant clause stops the count until it is dropped.
-  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
-  EXPECT_EQ(p->list_skip, 0);
-  remove_temp_clauses();
-  EXPECT_EQ(p->list_skip, 2);
 }
 
 }  // namespace

@@ -144,6 +144,44 @@ TEST(Index, ClauseHeadsKeepTheKeysOfTheirFirstTwoArguments) {
   EXPECT_EQ(q->list_skip, 0);
 }
 
+// The clauses a goal with a list as first argument passes over untried
+// follow every change of the chain: only permanent clauses with a constant
+// first argument count, and only before a clause whose environment is as
+// large as each of theirs.
+TEST(Index, ListSkipFollowsEveryChangeOfTheChain) {
+  empty_stacks keep;
+  atom_entry* p = intern_atom("skip_chain");
+  auto add = [](bool first, int kind, const char* text) {
+    instance t = read_instance(text);
+    return first ? assert_first(kind, t.list, t.env)
+                 : assert_last(kind, t.list, t.env);
+  };
+  ASSERT_TRUE(add(false, HEAP_ZONE, "(skip_chain () L L)"));
+  EXPECT_EQ(p->list_skip, 0);  // nothing follows the constant clause
+  ASSERT_TRUE(add(false, HEAP_ZONE, "((skip_chain (H|T) L (H|R)) (q))"));
+  EXPECT_EQ(p->list_skip, 1);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain 7 A)"));
+  EXPECT_EQ(p->list_skip, 2);
+  ASSERT_TRUE(add(true, HEAP_ZONE, "(skip_chain X)"));  // a variable first
+  EXPECT_EQ(p->list_skip, 0);
+  clause_record* var_first = p->definition.clauses;
+  ASSERT_TRUE(remove_clause_from(p, var_first));
+  EXPECT_EQ(p->list_skip, 2);
+  // A constant clause with a larger environment than the list clause's.
+  instance t = read_instance("(skip_chain b A B C D E)");
+  clause_record* wide = clause_from_term(HEAP_ZONE, t.list, t.env, &p);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_TRUE(insert_clause_at(wide, p, 2));
+  EXPECT_EQ(p->list_skip, 0);
+  ASSERT_TRUE(remove_clause_from(p, wide));
+  EXPECT_EQ(p->list_skip, 2);
+  // A temporary constant clause stops the count until it is dropped.
+  ASSERT_TRUE(add(true, TEMP_ZONE, "(skip_chain c)"));
+  EXPECT_EQ(p->list_skip, 0);
+  remove_temp_clauses();
+  EXPECT_EQ(p->list_skip, 2);
+}
+
 // Random changes of one chain, of every kind the database makes, checked
 // after each one.
 TEST(Index, CandidatesAreTheClausesAWalkTriesAfterEveryChange) {
