@@ -227,8 +227,13 @@ static inline clause_record* pass_constant_clauses(clause_record* c,
 // argument, before any binding and without an overflow. Nothing of this
 // changes while one goal's clauses are tried: the call and each failed try
 // find the same answer.
+//
+// Not static, nor candidate_after and cut_follows: given internal linkage,
+// g++ 12 lays run_loop<false> out otherwise and it runs more instructions
+// (callgrind, a build without the profile: nrev 0.3%, deriv 1%). The other
+// helpers of the loop are static and change nothing.
 template <bool TRACED>
-__attribute__((always_inline)) static inline bool goes_by_index(
+__attribute__((always_inline)) inline bool goes_by_index(
     const atom_entry* predicate, const goal_args& goal) {
   return !TRACED && uses_index(predicate) && has_key(goal.first_type) &&
          subst_room(index_of(predicate)->max_env);
@@ -236,7 +241,7 @@ __attribute__((always_inline)) static inline bool goes_by_index(
 
 // The candidate after c, a candidate of an indexed chain for the goal's
 // key: the clause the loop tries next when a try of c fails.
-__attribute__((always_inline)) static inline clause_record* candidate_after(
+__attribute__((always_inline)) inline clause_record* candidate_after(
     clause_record* c, const goal_args& goal) {
   const clause_index& ci = *index_of(c);
   return next_candidate(ci.predicate, c, ci, key_value(goal.first),
@@ -371,7 +376,7 @@ __attribute__((always_inline)) static inline inline_result run_inline_arith(
 // stack has room for two deterministic frames: the frame of the inline
 // comparison just run and the cut's. A cut as a list cell, or a variable
 // bound to one, is called as any goal is.
-__attribute__((always_inline)) static inline bool cut_follows(NODEPTR rest) {
+__attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
   if (rest->type != PAIR) return false;
   NODEPTR next = &rest->value.list->head;
   return next->type == ATOM && next->value.atom->inline_op == OP_CUT &&
