@@ -17,6 +17,7 @@ temp_zone TempZone;
 uint32_t TempGeneration = 1;
 char* HeapShadow;
 uintptr_t HeapShadowRoom;
+char* StringShadow;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -78,6 +79,8 @@ void init_zones(const uint16_t sizes[6]) {
   HeapShadowRoom =
       heap_native >= sizeof(pair) ? heap_native - sizeof(pair) + 1 : 0;
   init_zone(StringZone, sizes[1], 0);
+  StringShadow =
+      static_cast<char*>(host_alloc(uint32_t{sizes[1]} * NATIVE_FACTOR));
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);
   init_zone(SubstStack, sizes[4], SUBST_SLACK_CELLS * sizeof(subst_cell));

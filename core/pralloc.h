@@ -56,6 +56,9 @@ extern uint32_t TempGeneration;  // advanced each time the temp zone is emptied
 // records are never moved and never change type, so what is kept for one
 // stays true. The resolution loop keeps its goal notes here.
 extern char* HeapShadow;
+// The same for records of the string zone, whose clause records keep
+// where they were read (database/prconsult.h) at their offset.
+extern char* StringShadow;
 
 constexpr uint16_t NODE_SIZE = 6;
 constexpr uint16_t PAIR_SIZE = 12;
@@ -200,6 +203,17 @@ inline char* heap_shadow(const pair* ref) {
   uintptr_t offset =
       reinterpret_cast<uintptr_t>(ref) - reinterpret_cast<uintptr_t>(Heap.base);
   return offset < HeapShadowRoom ? HeapShadow + offset : nullptr;
+}
+
+// The shadow of the string-zone record at ref (StringShadow), room for
+// `size` bytes, or null when ref is not the address of a record of that
+// size lying wholly in the string zone's storage.
+inline char* string_shadow(const void* ref, uint32_t size) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(ref) -
+                     reinterpret_cast<uintptr_t>(StringZone.base);
+  uintptr_t room = static_cast<uintptr_t>(StringZone.end - StringZone.base);
+  return offset < room && size <= room - offset ? StringShadow + offset
+                                                : nullptr;
 }
 
 // Returns when ref lies in the heap, string zone, control stack or temp

@@ -13,6 +13,44 @@
 
 char ConsultFileName[CONSULT_NAME_SIZE];
 
+// The names clauses were consulted by; a clause's note holds its name's
+// index plus one (0: none) and its line.
+static char OriginFiles[MAX_ORIGIN_FILES][CONSULT_NAME_SIZE];
+static int OriginFileCount;
+struct origin_note {
+  int32_t file;
+  int32_t line;
+};
+
+static origin_note* origin_note_of(const clause_record* c) {
+  return reinterpret_cast<origin_note*>(string_shadow(c, sizeof(origin_note)));
+}
+
+// The index plus one of ConsultFileName in OriginFiles, entered when new;
+// 0 when the table is full.
+static int32_t origin_file() {
+  static int32_t last;  // the file of the clause noted before
+  if (last > 0 && strcmp(OriginFiles[last - 1], ConsultFileName) == 0)
+    return last;
+  for (int i = 0; i < OriginFileCount; ++i)
+    if (strcmp(OriginFiles[i], ConsultFileName) == 0) return last = i + 1;
+  if (OriginFileCount == MAX_ORIGIN_FILES) return 0;
+  memcpy(OriginFiles[OriginFileCount], ConsultFileName, CONSULT_NAME_SIZE);
+  return last = ++OriginFileCount;
+}
+
+void note_origin(clause_record* c) {
+  static_assert(sizeof(origin_note) <= native_size(CLAUSE_SIZE));
+  if (origin_note* note = origin_note_of(c)) *note = {origin_file(), TermLine};
+}
+
+clause_origin origin_of(const clause_record* c) {
+  const origin_note* note = origin_note_of(c);
+  if (!note || note->file <= 0 || note->file > OriginFileCount)
+    return {nullptr, 0};
+  return {OriginFiles[note->file - 1], note->line};
+}
+
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate) {
   clause_record* c = alloc_clause(kind);
@@ -88,6 +126,7 @@ bool consult_file(const char* name, int kind, bool show_added) {
       stored = false;
       break;
     }
+    note_origin(c);
     if (show_added) {
       print_output("adding \n");
       print_clause(c);

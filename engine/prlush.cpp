@@ -8,6 +8,7 @@
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "host/prsignal.h"
+#include "host/prweb.h"
 #include "printer/prprint.h"
 #include "reader/prparse.h"
 
@@ -574,6 +575,8 @@ resume:  // after backtrack: CurrentPredicate, GoalArgs and GoalEnv restored
 
 try_clause:
   if (!clause || !clause_alive(clause)) goto backtrack;
+  if (TRACED && TraceLevel > 0 && web_ports_on())
+    tell_trying(clause, goals, parent);
   if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
   // A skipped try overflows where the environment push would have.
   if (!subst_room(clause->env_size)) OVERFLOW("substitution stack");
@@ -808,6 +811,8 @@ void init_query() {
       push_frame(DETERMINISTIC, GoalList, ParentFrame, NewEnv, TrailMark);
   f->parent = f;
   f->env = reinterpret_cast<subst_cell*>(SubstStack.base);
+  web_query_begins();
+  if (web_ports_on()) tell_query(GoalList, f->env);
 }
 
 static void start_query() {
@@ -848,7 +853,9 @@ void top_level() {
     if (PendingSignal) take_interrupt();
     start_query();
     print_prompt();
-    if (!read_query(&ConsoleInput)) {
+    bool read = read_query(&ConsoleInput);
+    bool tree = web_tree_query();
+    if (!read) {
       // At the end of standard input there is nothing more to answer.
       if (ConsoleInput.ended && ConsoleInput.backs == 0) {
         print_console("Bye ...\n");
@@ -860,7 +867,9 @@ void top_level() {
     // The log holds the query before it runs, the files all it wrote
     // when it ends.
     flush_output_files();
+    if (tree) begin_tree_query();
     bool going_on = answer_query();
+    if (tree) end_tree_query();
     flush_output_files();
     if (!going_on) return;
   }

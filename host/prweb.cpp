@@ -29,6 +29,42 @@ EM_JS(void, web_tell_mode, (int mode), {
 });
 
 static bool KeyNext;
+static bool PortsOn;
+
+EM_JS(bool, web_listens, (), { return !!Module["onPort"]; });
+
+EM_JS(int, web_tell_port,
+      (int port, const void* body, const void* cell, const void* up_body,
+       const void* up_cell, const char* text, const char* file, int line),
+      {
+        return Module["onPort"](port, body >>> 0, cell >>> 0, up_body >>> 0,
+                                up_cell >>> 0, UTF8ToString(text),
+                                file ? UTF8ToString(file) : "", line) |
+               0;
+      });
+
+EM_JS(bool, web_ask_tree, (),
+      { return !!(Module["treeQuery"] && Module["treeQuery"]()); });
+
+bool web_ports_on() {
+  return PortsOn;
+}
+
+bool web_port(const web_port_event& e) {
+  if (!PortsOn) return false;
+  if (web_tell_port(e.port, e.body, e.cell, e.up_body, e.up_cell, e.text,
+                    e.file, e.line) == 1)
+    PortsOn = false;
+  return PortsOn;
+}
+
+void web_query_begins() {
+  PortsOn = web_listens();
+}
+
+bool web_tree_query() {
+  return web_ask_tree();
+}
 
 void web_start() {
   // Every read of standard input through stdio is then a read of one byte,

@@ -6,6 +6,7 @@ import { Console } from './console.js';
 import { FileStore } from './store.js';
 import { makeEditor } from './editor.js';
 import { readLink, makeLink } from './link.js';
+import { TreePane, TREE_CAP } from './tree.js';
 import examples from 'examples';
 
 const encoder = new TextEncoder();
@@ -31,6 +32,7 @@ let term;
 let editor;
 let session = null;
 let currentFile = null;  // name of the file in the editor
+let tree;                // the search tree pane
 
 function setStatus(text) {
   $('status').textContent = text;
@@ -72,6 +74,7 @@ class Session {
       files,
       input: this.buffers.input,
       output: this.buffers.output,
+      treeCap: TREE_CAP,
     });
     this.timer = setInterval(() => this.drain(), 16);
   }
@@ -109,6 +112,9 @@ class Session {
         this.deliver();
         break;
       case 'drain':
+        break;
+      case 'ports':
+        tree.take(message);
         break;
       case 'files':
         filesWritten(message.changed);
@@ -184,6 +190,7 @@ function start(args = [], query = null) {
   if (session) session.stop();
   showMessage('');
   term.reset();
+  tree.reset();
   session = new Session(args, query);
   term.focus();
 }
@@ -357,6 +364,23 @@ async function shareLink() {
   }
 }
 
+// The tree pane's Tree action: the query on the console's line, or else
+// the last one typed, runs as a tree (traced without asking for keys).
+function runTree() {
+  const lines = term.text();
+  const last = lines.length ? lines[lines.length - 1] : '';
+  if (!session || !session.live || state.phase !== 'waiting' || state.mode !== 0 ||
+      !last.startsWith('?-'))
+    return false;
+  const typed = term.line.trim() !== '';
+  const query = typed ? '' : term.history[term.history.length - 1] || '';
+  if (!typed && !query) return false;
+  session.send(ch.TREE, new Uint8Array(0));
+  term.typed(query + '\r');
+  term.focus();
+  return true;
+}
+
 async function main() {
   if (!window.crossOriginIsolated) {
     showMessage('This page needs cross-origin isolation to hand keys to the ' +
@@ -372,6 +396,8 @@ async function main() {
     onKey: (key) => session && session.send(ch.KEYS, encoder.encode(key)),
     onEnd: () => session && session.send(ch.END, new Uint8Array(0)),
   });
+  tree = new TreePane($('tree-pane'), $('tree-toggle'), { runTree });
+  state.tree = () => tree.testState();
   store = await FileStore.open(examples);
   editor = makeEditor($('editor'), {
     onSave: saveFile,

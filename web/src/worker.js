@@ -6,6 +6,7 @@
 // the page what kind of input the interpreter wants (a line, or one key)
 // and which files the program has written since the last wait.
 import * as ch from './channel.js';
+import { PortEvents } from './treeports.js';
 
 const FOLDER = '/work';
 const decoder = new TextDecoder();
@@ -20,6 +21,7 @@ const dirty = new Set();   // files of /work written since the last report
 let applying = false;      // the page's own write: not the program's
 let lastReport = 0;        // performance.now() of the last report
 let finished = false;
+let ports = null;          // the search tree's port events (treeports.js)
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -95,6 +97,7 @@ function waitForInput() {
     if (Atomics.load(inputHead, ch.FULL) === 0) {
       if (!announced) {
         reportFiles();
+        ports.flush(true);
         post({ type: 'want', mode });
         announced = true;
       }
@@ -118,6 +121,7 @@ function waitForInput() {
     }
     if (kind === ch.WRITE_FILE || kind === ch.DELETE_FILE)
       applyFile(kind, bytes, nameLength);
+    if (kind === ch.TREE) ports.treeNext = true;
   }
 }
 
@@ -204,6 +208,7 @@ function finish(message) {
   finished = true;
   try {
     reportFiles();
+    if (ports) ports.flush(true);
   } catch (e) {
     // the report is lost with the runtime; the message below still goes
   }
@@ -236,8 +241,11 @@ self.onmessage = (event) => {
                                       describe(e) });
     return;
   }
+  ports = new PortEvents(post, start.treeCap);
   const module = {
     arguments: start.args,
+    onPort: ports.take,
+    treeQuery: () => ports.treeQuery(),
     noInitialRun: false,
     onInputMode(m) {
       mode = m;
