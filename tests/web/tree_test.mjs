@@ -171,12 +171,12 @@ try {
   check('a rule shows the clause it used, from its line',
         rule.includes('((grandparent _0 _1)(parent _0 _2) (parent _2 _1))') &&
         rule.includes('family.pl, line 24') && rule.includes('Bindings\nnone'), rule);
+  // The manual's picture (docs/images/tree-first-session.png), at the
+  // width of a page of text.
+  await page.setViewport({ width: 900, height: 800 });
   await page.click('#tree-pane [data-action="fit"]');
-  await page.$eval('#tree-pane .node[data-id="0"]', (g) =>
-    g.dispatchEvent(new MouseEvent('click', { bubbles: true })));
-  await page.$eval('#tree-pane .node[data-goal="(parent tom _2_0)"]', (g) =>
-    g.dispatchEvent(new MouseEvent('click', { bubbles: true })));
   await (await page.$('#tree-pane')).screenshot({ path: path.join(outDir, 'tree.png') });
+  await page.setViewport({ width: 1280, height: 800 });
   await axe('at 1280x800');
   // Arrow keys walk the tree.
   await page.$eval('#tree-pane .node[data-goal="(parent tom _2_0)"]', (g) => g.focus());

@@ -71,17 +71,17 @@ function mark(node) {
   return '…';
 }
 
-// The second line of a node: what the attempt found.
+// The second line of a node: what the attempt found, after "try 2" on a
+// retry and "again" on the run again of the reverse step.
 function note(node) {
   if (node.id === 0) return node.status === 'success' ? 'yes' :
       node.status === 'fail' ? 'No' : '';
-  if (node.undefined) return 'undefined predicate';
-  const attempt = node.attempt > 1 ? 'try ' + node.attempt + ': ' : '';
-  if (node.bindings.length) return attempt + node.bindings.join(', ');
-  if (node.port === 'Redo') return 'retry, attempt ' + node.attempt;
-  if (node.port === 'Again') return 'again, attempt ' + node.attempt;
-  if (node.clause && node.clause.file) return node.clause.file + ':' + node.clause.line;
-  return '';
+  const which = node.again ? 'again' : node.attempt > 1 ? 'try ' + node.attempt : '';
+  let found = '';
+  if (node.undefined) found = 'undefined predicate';
+  else if (node.bindings.length) found = node.bindings.join(', ');
+  else if (node.clause && node.clause.file) found = node.clause.file + ':' + node.clause.line;
+  return which && found ? which + ': ' + found : which || found;
 }
 
 export class TreePane {
