@@ -33,6 +33,7 @@ constexpr int CLOSE_INPUT_LINE = 834;
 struct input_slot {
   const char* name;
   pr_stream* stream;
+  file_identity id;
 };
 
 static input_slot InputFiles[MAX_OPEN_FILES];
@@ -42,11 +43,15 @@ static pr_stream InputStreams[MAX_OPEN_FILES];
 
 void init_file_tables() {
   // A free output slot has the empty name and no stream.
-  OutputFiles[0] = {CONSOLE_NAME, stdout, false};
-  InputFiles[0] = {CONSOLE_NAME, &ConsoleInput};
+  // The console's own files, so that a name of one of them is the console.
+  file_identity out{}, in{};
+  identify_file("/dev/stdout", &out);
+  identify_file("/dev/stdin", &in);
+  OutputFiles[0] = {CONSOLE_NAME, stdout, false, out};
+  InputFiles[0] = {CONSOLE_NAME, &ConsoleInput, in};
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
-    OutputFiles[i] = {FREE_NAME, nullptr, false};
-    InputFiles[i] = {FREE_NAME, nullptr};
+    OutputFiles[i] = {FREE_NAME, nullptr, false, {}};
+    InputFiles[i] = {FREE_NAME, nullptr, {}};
   }
 }
 
@@ -80,22 +85,48 @@ static int find_slot(const slot* table, const char* name, int* free_slot) {
   return -1;
 }
 
+// The slot whose file `name` designates under another name too (same
+// device and inode), or -1.
+template <typename slot>
+static int same_file_slot(const slot* table, const char* name) {
+  file_identity id;
+  if (!identify_file(name, &id)) return -1;
+  for (int i = 0; i < MAX_OPEN_FILES; ++i)
+    if (table[i].stream && same_file(table[i].id, id)) return i;
+  return -1;
+}
+
+// The log and a file open for output are never one file: their texts
+// would be written over each other.
+static bool is_log_file(const char* name) {
+  file_identity id;
+  return LogFile && identify_file(name, &id) && same_file(LogId, id);
+}
+
+static bool open_already(const char* name) {
+  show_message(format_text("%s is open already", name));
+  return false;
+}
+
 // Makes the named file (or the console) the current output; a file seen
-// for the first time is created or emptied. False after a message. The
-// empty name is no file: it is refused as a name that cannot be opened.
+// for the first time is created or emptied. Another name of a file open
+// already is that file's slot: one stream, written on where it stopped.
+// False after a message. The empty name is no file: it is refused as a
+// name that cannot be opened.
 static bool open_output(const char* name) {
   if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(OutputFiles, name, &free_slot);
+  if (i < 0) i = same_file_slot(OutputFiles, name);
   if (i >= 0) {
     CurrentOutput = OutputFiles[i].stream;
     return true;
   }
+  if (is_log_file(name)) return open_already(name);
   if (free_slot < 0) return no_free_slot();
-  FILE* f = fopen(name, "w");
-  if (!f) return cannot_open(name);
-  OutputFiles[free_slot] = {keep_name(name), f, false};
-  CurrentOutput = f;
+  if (!open_output_file(free_slot, name, keep_name(name)))
+    return cannot_open(name);
+  CurrentOutput = OutputFiles[free_slot].stream;
   return true;
 }
 
@@ -104,14 +135,18 @@ static bool open_input(const char* name) {
   if (!name[0]) return cannot_open(name);
   int free_slot;
   int i = find_slot(InputFiles, name, &free_slot);
+  if (i < 0) i = same_file_slot(InputFiles, name);
   if (i >= 0) {
     CurrentInput = InputFiles[i].stream;
     return true;
   }
   if (free_slot < 0) return no_free_slot();
   pr_stream* s = &InputStreams[free_slot];
-  if (!open_stream(s, name)) return cannot_open(name);
-  InputFiles[free_slot] = {keep_name(name), s};
+  file_identity id{};
+  identify_file(name, &id);
+  const char* kept = keep_name(name);
+  if (!open_stream(s, kept)) return cannot_open(name);
+  InputFiles[free_slot] = {kept, s, id};
   CurrentInput = s;
   return true;
 }
@@ -135,7 +170,7 @@ static void close_output(FILE* stream) {
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
     if (OutputFiles[i].stream != stream) continue;
     close_output_file(stream);
-    OutputFiles[i] = {FREE_NAME, nullptr, false};
+    OutputFiles[i] = {FREE_NAME, nullptr, false, {}};
     CurrentOutput = stdout;
     return;
   }
@@ -147,7 +182,7 @@ static void close_input(pr_stream* stream) {
   for (int i = 1; i < MAX_OPEN_FILES; ++i) {
     if (InputFiles[i].stream != stream) continue;
     close_stream(stream);
-    InputFiles[i] = {FREE_NAME, nullptr};
+    InputFiles[i] = {FREE_NAME, nullptr, {}};
     CurrentInput = &ConsoleInput;
     return;
   }
@@ -246,25 +281,25 @@ int16_t bi_listing() {
   return BUILTIN_SUCCESS;
 }
 
-static void close_log() {
-  if (LogFile) close_output_file(LogFile);
-  LogFile = nullptr;
-}
-
 // A log already open is closed first, so its text is complete and its
-// stream is not lost. After a failed open logging is off.
+// stream is not lost. After a failed open logging is off. A file open for
+// output by tell is refused: the log is never written over it.
 int16_t bi_logging() {
   NODEPTR name = typed_arg(1, STRING);
   if (!name) return BUILTIN_ERROR;
   close_log();
   const char* file = name->value.string;
-  LogFile = file[0] ? fopen(file, "w") : nullptr;
-  if (!LogFile) {
+  int free_slot;
+  int slot = find_slot(OutputFiles, file, &free_slot);
+  if (slot <= 0 && file[0]) slot = same_file_slot(OutputFiles, file);
+  if (slot > 0) {
+    open_already(file);
+    return BUILTIN_FAIL;
+  }
+  if (!open_log(file)) {
     cannot_open(file);
     return BUILTIN_FAIL;
   }
-  snprintf(LogName, sizeof LogName, "%s", file);
-  LogFailed = false;
   return BUILTIN_SUCCESS;
 }
 

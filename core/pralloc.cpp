@@ -226,6 +226,36 @@ void zone_space(uint16_t space[6]) {
   space[5] = static_cast<uint16_t>(TempZone.size - TempZone.used);
 }
 
+store_marks mark_store() {
+  return {Heap.top, StringZone.top, TempZone.used, TempGeneration};
+}
+
+bool store_unchanged(const store_marks& m) {
+  if (Heap.top != m.heap || StringZone.top != m.strings) return false;
+  if (TempZone.used != m.temp_used) return false;
+  return TempGeneration == m.temp_generation || TempZone.used == 0;
+}
+
+void give_back_store(char* heap, char* strings) {
+  if (heap < Heap.top) {
+    size_t from = static_cast<size_t>(heap - Heap.base);
+    memset(HeapShadow + from, 0, static_cast<size_t>(Heap.top - heap));
+    Heap.top = heap;
+  }
+  if (strings && strings < StringZone.top) {
+    size_t from = static_cast<size_t>(strings - StringZone.base);
+    memset(StringShadow + from, 0,
+           static_cast<size_t>(StringZone.top - strings));
+    StringZone.top = strings;
+  }
+}
+
+void unbind_all_cells() {
+  memset(SubstStack.base, 0,
+         static_cast<size_t>(SubstStack.end - SubstStack.base) +
+             SUBST_SLACK_CELLS * sizeof(subst_cell));
+}
+
 void empty_temp_zone() {
   TempZone.used = 0;
   TempZone.nodes.top = TempZone.nodes.base;

@@ -54,7 +54,8 @@ extern uint32_t TempGeneration;  // advanced each time the temp zone is emptied
 // zeroed block as large as the heap's native storage, in which the record
 // at heap offset k may keep up to its own native size at offset k. Heap
 // records are never moved and never change type, so what is kept for one
-// stays true. The resolution loop keeps its goal notes here.
+// stays true while it lives; give_back_store clears the shadow of the
+// pairs it gives back. The resolution loop keeps its goal notes here.
 extern char* HeapShadow;
 // The same for records of the string zone, whose clause records keep
 // where they were read (database/prconsult.h) at their offset.
@@ -219,6 +220,30 @@ inline char* string_shadow(const void* ref, uint32_t size) {
 // Returns when ref lies in the heap, string zone, control stack or temp
 // zone; otherwise shows "stray pointer!" and ends the program with status 1.
 void check_pointer(const void* ref);
+
+// Where the zones of lasting records stand: the heap and string zone
+// tops, and the temp zone's use and generation. Between two marks that are
+// the same nothing lasting was made, so nothing made since can refer to
+// what lies above the heap and string zone tops.
+struct store_marks {
+  char* heap;
+  char* strings;
+  uint32_t temp_used;
+  uint32_t temp_generation;
+};
+store_marks mark_store();
+// True when nothing lasting has been made since `m` was taken: the heap,
+// string zone and temp zone stand where they stood, and any temporary
+// clause made since has been dropped again.
+bool store_unchanged(const store_marks& m);
+// Lowers the heap top to `heap` and clears the shadow of the pairs given
+// back; lowers the string zone top to `strings` unless that is null, and
+// clears the shadow of the records given back there.
+// REQUIRES: nothing that lives on refers to the records given back.
+void give_back_store(char* heap, char* strings);
+// Makes every cell of the substitution stack unbound, its slack too (a
+// binding whose trail entry did not fit is never undone otherwise).
+void unbind_all_cells();
 
 // Free charged bytes of the heap, string zone, control stack, trail,
 // substitution stack and temp zone, in that order.

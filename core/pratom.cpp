@@ -7,6 +7,7 @@
 
 atom_entry* AtomTable[ATOM_BUCKETS];
 atom_entry* LastBuiltin;
+uint32_t AtomsMade;
 
 void clear_atoms() {
   for (atom_entry*& bucket : AtomTable)
@@ -45,5 +46,6 @@ atom_entry* intern_atom(const char* name) {
     link = &(*link)->next;
   }
   *link = new_atom(name, HEAP_ZONE);
+  ++AtomsMade;
   return *link;
 }

@@ -9,6 +9,8 @@ constexpr int ATOM_BUCKETS = 103;
 extern atom_entry* AtomTable[ATOM_BUCKETS];
 // The entry of the builtin registered last.
 extern atom_entry* LastBuiltin;
+// Atoms interned since start-up (a new one shows the count has moved).
+extern uint32_t AtomsMade;
 
 // Empties all buckets.
 void clear_atoms();

@@ -134,6 +134,7 @@ bool consult_file(const char* name, int kind, bool show_added) {
     }
     add_clause_last(c, predicate);
   }
+  if (file.failed) stored = false;  // a read failed: not the whole file
   close_stream(&file);
   CurrentInput = saved_input;
   CurrentOutput = saved_output;

@@ -1,6 +1,8 @@
 // prlush: the resolution loop and the top level.
 #include "engine/prlush.h"
 
+#include <unistd.h>
+
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "engine/prtrace.h"
@@ -820,11 +822,10 @@ static void start_query() {
   SkipFrame = reinterpret_cast<control_frame*>(ControlStack.end);
 }
 
-// Answers one query: prints each solution and asks for more while choice
-// frames remain. Returns false when the query quit.
-static bool answer_query() {
-  int16_t count = VarCount;
-  init_query();
+// Answers the query init_query prepared, of `count` variables: prints
+// each solution and asks for more while choice frames remain. Returns false
+// when the query quit.
+static bool answer_query(int16_t count) {
   int mode = 1;
   for (;;) {
     switch (lush(mode)) {
@@ -847,31 +848,96 @@ static bool answer_query() {
   }
 }
 
-void top_level() {
-  for (;;) {
-    // Ctrl-C at the prompt, or while a query's read or More ? waited.
-    if (PendingSignal) take_interrupt();
-    start_query();
-    print_prompt();
-    bool read = read_query(&ConsoleInput);
-    bool tree = web_tree_query();
-    if (!read) {
-      // At the end of standard input there is nothing more to answer.
-      if (ConsoleInput.ended && ConsoleInput.backs == 0) {
-        print_console("Bye ...\n");
-        return;
-      }
-      continue;
-    }
+jmp_buf* StackRecovery;
+
+// What the query at the prompt took of the lasting zones: the marks before
+// it was read and once it was read and its clause made (then read_done),
+// and the count of atoms before it was read; and the current input, which
+// reading the query changes for a while.
+struct query_store {
+  store_marks before;
+  store_marks read;
+  bool read_done;
+  uint32_t atoms;
+  pr_stream* input;
+};
+static query_store QueryStore;
+
+// How one pass through the loop ended.
+enum prompt_pass : int {
+  PASS_ANSWERED,  // the query ended, the session goes on
+  PASS_UNREAD,    // no query was read
+  PASS_QUIT,
+};
+
+// Reads a query at the prompt and answers it. A stack overflow abandons it
+// here when StackRecovery is set. Nothing set after setjmp is kept in a
+// local.
+static prompt_pass read_and_answer(bool recover) {
+  jmp_buf recovery;
+  if (setjmp(recovery) != 0) {
+    StackRecovery = nullptr;
+    end_tree_query();  // when the query ran as a tree
+    if (!QueryStore.read_done) CurrentInput = QueryStore.input;
+    flush_output_files();
+    reset_stacks();
+    unbind_all_cells();
+    return PASS_ANSWERED;
+  }
+  if (recover) StackRecovery = &recovery;
+  prompt_pass pass = PASS_UNREAD;
+  bool read = read_query(&ConsoleInput);
+  // The page may ask for the query to run as a tree (host/prweb.h).
+  bool tree = web_tree_query();
+  if (read) {
     read_console_char();
     // The log holds the query before it runs, the files all it wrote
     // when it ends.
     flush_output_files();
+    int16_t count = VarCount;
+    init_query();
+    QueryStore.read = mark_store();
+    QueryStore.read_done = true;
     if (tree) begin_tree_query();
-    bool going_on = answer_query();
+    pass = answer_query(count) ? PASS_ANSWERED : PASS_QUIT;
     if (tree) end_tree_query();
-    flush_output_files();
-    if (!going_on) return;
+  }
+  StackRecovery = nullptr;
+  return pass;
+}
+
+// Gives back the query's text when it made nothing lasting (top_level).
+static void give_back_query() {
+  const query_store& q = QueryStore;
+  if (q.read_done && !store_unchanged(q.read)) return;
+  give_back_store(q.before.heap,
+                  AtomsMade == q.atoms ? q.before.strings : nullptr);
+}
+
+void top_level() {
+  // A person at the keyboard gets the prompt back after a stack overflow.
+  bool recover = isatty(STDIN_FILENO) || web_interactive();
+  for (;;) {
+    // Ctrl-C at the prompt, or while a query's read or More ? waited.
+    if (PendingSignal) take_interrupt();
+    start_query();
+    QueryStore = {mark_store(), {}, false, AtomsMade, CurrentInput};
+    print_prompt();
+    prompt_pass pass = read_and_answer(recover);
+    if (pass == PASS_QUIT) {
+      flush_output_files();
+      return;
+    }
+    give_back_query();
+    if (pass == PASS_ANSWERED) {
+      flush_output_files();
+      continue;
+    }
+    // At the end of standard input there is nothing more to answer.
+    if (ConsoleInput.ended && ConsoleInput.backs == 0) {
+      print_console("Bye ...\n");
+      return;
+    }
   }
 }
 

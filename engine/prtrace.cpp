@@ -204,6 +204,7 @@ void begin_tree_query() {
 }
 
 void end_tree_query() {
+  if (!TreeQuery) return;
   TreeQuery = false;
   TraceLevel = SavedLevel;
   TraceVisible = SavedVisible;
@@ -363,6 +364,8 @@ void stack_overflow(const char* zone_name) {
   show_overflow(zone_name);
   print_console("Stack dump?(y/n)");
   if (read_yes()) print_ancestors(ParentFrame);
+  // At a terminal the top level abandons the query (top_level).
+  if (StackRecovery) longjmp(*StackRecovery, 1);
   host_stop();
   host_exit(1);
 }

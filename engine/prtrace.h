@@ -42,7 +42,8 @@ void tell_trying(const clause_record* c, NODEPTR goal_list,
 void tell_query(NODEPTR goal_list, subst_cell* env);
 // A query the page runs as a tree (web_tree_query): traced with no port
 // shown and no key asked, until the page has enough ports; the trace
-// settings are put back at its end.
+// settings are put back at its end (end_tree_query does nothing when no
+// such query runs).
 void begin_tree_query();
 void end_tree_query();
 // Lists the goals from `frame` up to the query, asking "More ?" every 25.

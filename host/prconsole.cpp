@@ -67,14 +67,22 @@ void host_start() {
   ConsoleInput.file = stdin;
   ConsoleInput.backs = 0;
   ConsoleInput.ended = false;
+  ConsoleInput.name = "user";
   web_start();
   line_start();
 }
 
 void host_stop() {}
 
+// Every file still open is closed here, so that a close that fails is
+// reported before the end.
 void host_exit(int status) {
-  flush_output_files();
+  for (int i = 1; i < MAX_OPEN_FILES; ++i) {
+    if (!OutputFiles[i].stream) continue;
+    close_output_file(OutputFiles[i].stream);
+    OutputFiles[i].stream = nullptr;
+  }
+  close_log();
   flush_console();
   std::exit(status);
 }
@@ -102,47 +110,156 @@ char* format_text(const char* format, ...) {
   return FormatBuffer;
 }
 
-// The name of a file open for output, for its write error, and whether
-// its error was reported.
-static bool* failure_flag(FILE* stream, const char** name) {
-  if (stream == LogFile) {
-    *name = LogName;
-    return &LogFailed;
-  }
-  for (output_slot& slot : OutputFiles) {
-    if (slot.stream == stream) {
-      *name = slot.name;
-      return &slot.failed;
-    }
-  }
-  return nullptr;
+bool identify_file(const char* name, file_identity* id) {
+  struct stat status;
+  if (stat(name, &status) != 0) return false;
+  *id = {status.st_dev, status.st_ino};
+  return true;
 }
 
-// A write to `stream` has failed: one message, the first time.
-static void file_failed(FILE* stream) {
-  if (stream == stdout) return;
+bool same_file(const file_identity& a, const file_identity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+static file_identity identity_of(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return {0, 0};
+  return {status.st_dev, status.st_ino};
+}
+
+// What a file or the log has been given and not yet written: bytes
+// [from, used) of text.
+constexpr size_t FILE_BUFFER_SIZE = 4096;
+struct file_buffer {
+  char text[FILE_BUFFER_SIZE];
+  size_t from;
+  size_t used;
+};
+static file_buffer FileBuffers[MAX_OPEN_FILES];  // by slot; 0 unused
+static file_buffer LogBuffer;
+file_identity LogId;
+// LogFile was opened by open_log (the unit tests set memory streams).
+static bool LogOwned;
+
+// A file open for output: its name, its failure mark, its buffer.
+struct output_target {
+  FILE* stream;
+  const char* name;
+  bool* failed;
+  file_buffer* buffer;
+};
+
+static bool target_of(FILE* stream, output_target* t) {
+  if (!stream || stream == stdout) return false;
+  if (stream == LogFile) {
+    if (!LogOwned) return false;
+    *t = {stream, LogName, &LogFailed, &LogBuffer};
+    return true;
+  }
+  for (int i = 1; i < MAX_OPEN_FILES; ++i) {
+    if (OutputFiles[i].stream == stream) {
+      *t = {stream, OutputFiles[i].name, &OutputFiles[i].failed,
+            &FileBuffers[i]};
+      return true;
+    }
+  }
+  return false;
+}
+
+// A write to a file has failed: one message, the first time; the file
+// drops what it holds and what it is given after.
+static void file_failed(const output_target& t) {
   // A broken pipe on a file is that file's error alone.
   if (errno == EPIPE && PendingSignal == SIGPIPE) PendingSignal = 0;
-  const char* name = "";
-  bool* failed = failure_flag(stream, &name);
-  if (failed && *failed) return;
-  if (failed) *failed = true;
+  t.buffer->from = t.buffer->used = 0;
+  if (*t.failed) return;
+  *t.failed = true;
   // Not in FormatBuffer: the text being written may be there.
   char text[sizeof LogName + 16];
-  snprintf(text, sizeof text, "can't write %s", name);
+  snprintf(text, sizeof text, "can't write %s", t.name);
   show_message(text);
 }
 
-// A file that failed once drops what follows.
+// Waits until `fd` can take more (it was left non-blocking), or a signal.
+static void wait_writable(int fd) {
+  pollfd p = {fd, POLLOUT, 0};
+  poll(&p, 1, -1);
+}
+
+enum write_result { WRITE_DONE, WRITE_FAILED, WRITE_DROPPED };
+
+// Writes bytes [*from, used) of `text` to `fd`. A write that a signal cuts
+// short, or that would block, is carried on; but a signal that ends the
+// session ends it here, and while the session ends the writing gives up
+// once its time is spent (ending_waits_over). Ctrl-C at the terminal drops
+// what the console has not shown yet, as the terminal itself drops it; a
+// file keeps its text. WRITE_FAILED with errno set by the failed write.
+static write_result write_out(int fd, const char* text, size_t* from,
+                              size_t used, bool console) {
+  while (*from < used) {
+    ssize_t n = write(fd, text + *from, used - *from);
+    int error = errno;
+    if (n > 0) {
+      *from += static_cast<size_t>(n);
+      if (*from == used) break;
+    } else if (n == 0 ||
+               (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) {
+      errno = n == 0 ? EIO : error;
+      return WRITE_FAILED;
+    }
+    // Cut short, interrupted or would block.
+    if (ending_waits_over()) return WRITE_DROPPED;
+    if (interrupt_pending() && console) return WRITE_DROPPED;
+    if (n < 0 && error != EINTR) wait_writable(fd);
+  }
+  return WRITE_DONE;
+}
+
+// Writes out what a file has been given.
+static void drain(const output_target& t) {
+  file_buffer* b = t.buffer;
+  if (b->from == b->used) {
+    b->from = b->used = 0;
+    return;
+  }
+  write_result r =
+      write_out(fileno(t.stream), b->text, &b->from, b->used, false);
+  if (r == WRITE_FAILED) {
+    file_failed(t);
+    return;
+  }
+  b->from = b->used = 0;
+}
+
+// Into the file's buffer, written out when it fills. A file that failed
+// once drops what follows; a stream of no slot (the unit tests' memory
+// streams) is written with stdio.
 static void write_file(FILE* stream, const char* text, size_t length) {
-  if (ferror(stream)) return;
-  if (fwrite(text, 1, length, stream) != length || ferror(stream))
-    file_failed(stream);
+  output_target t;
+  if (!target_of(stream, &t)) {
+    fwrite(text, 1, length, stream);
+    return;
+  }
+  while (length > 0 && !*t.failed) {
+    file_buffer* b = t.buffer;
+    if (b->used == FILE_BUFFER_SIZE) drain(t);
+    if (*t.failed) return;
+    size_t room = FILE_BUFFER_SIZE - b->used;
+    size_t part = length < room ? length : room;
+    memcpy(b->text + b->used, text, part);
+    b->used += part;
+    text += part;
+    length -= part;
+  }
 }
 
 static void flush_file(FILE* stream) {
-  if (ferror(stream)) return;
-  if (fflush(stream) != 0 || ferror(stream)) file_failed(stream);
+  output_target t;
+  if (!target_of(stream, &t)) {
+    if (stream) fflush(stream);
+    return;
+  }
+  if (!*t.failed) drain(t);
 }
 
 void flush_output_files() {
@@ -151,34 +268,55 @@ void flush_output_files() {
   if (LogFile) flush_file(LogFile);
 }
 
+// A close that fails may be where a write is lost (a network file
+// system reports it there): it is reported as a failed write.
 void close_output_file(FILE* stream) {
+  output_target t;
+  bool ours = target_of(stream, &t);
   flush_file(stream);
-  fclose(stream);
+  if (fclose(stream) != 0 && ours) file_failed(t);
+  if (ours) t.buffer->from = t.buffer->used = 0;
 }
 
-// Waits until standard output can take more (it was left non-blocking).
-static void wait_writable() {
-  pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-  poll(&p, 1, -1);
+static FILE* open_for_writing(const char* name, file_identity* id) {
+  FILE* f = fopen(name, "w");
+  if (!f) return nullptr;
+  *id = identity_of(fileno(f));
+  return f;
+}
+
+bool open_output_file(int slot, const char* name, const char* kept) {
+  file_identity id;
+  FILE* f = open_for_writing(name, &id);
+  if (!f) return false;
+  OutputFiles[slot] = {kept, f, false, id};
+  FileBuffers[slot].from = FileBuffers[slot].used = 0;
+  return true;
+}
+
+bool open_log(const char* name) {
+  close_log();
+  FILE* f = name[0] ? open_for_writing(name, &LogId) : nullptr;
+  if (!f) return false;
+  LogFile = f;
+  LogOwned = true;
+  snprintf(LogName, sizeof LogName, "%s", name);
+  LogFailed = false;
+  LogBuffer.from = LogBuffer.used = 0;
+  return true;
+}
+
+void close_log() {
+  if (LogFile) close_output_file(LogFile);
+  LogFile = nullptr;
+  LogOwned = false;
 }
 
 void flush_console() {
-  while (ConsoleFrom < ConsoleUsed) {
-    ssize_t n = write(STDOUT_FILENO, ConsoleText + ConsoleFrom,
-                      ConsoleUsed - ConsoleFrom);
-    if (n > 0) {
-      ConsoleFrom += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (!interrupt_pending()) continue;
-      break;  // Ctrl-C: the terminal drops its queued output, and so do we
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait_writable();
-      continue;
-    }
-    int status = n < 0 && errno == EPIPE ? 128 + SIGPIPE : 1;
+  if (ConsoleFrom < ConsoleUsed &&
+      write_out(STDOUT_FILENO, ConsoleText, &ConsoleFrom, ConsoleUsed, true) ==
+          WRITE_FAILED) {
+    int status = errno == EPIPE ? 128 + SIGPIPE : 1;
     ConsoleFrom = ConsoleUsed = 0;
     end_session(status);
   }
@@ -212,10 +350,18 @@ void write_console(const char* text, size_t length) {
   console_text_done();
 }
 
+// Every text the log gets comes here, and every character read through
+// log_input_char: one buffer, one report when it fails.
 static void log_text(const char* text, size_t length) {
   if (!LogFile) return;
   write_file(LogFile, text, length);
   flush_file(LogFile);
+}
+
+void log_input_char(int c) {
+  if (!LogFile) return;
+  char byte = static_cast<char>(c);
+  write_file(LogFile, &byte, 1);
 }
 
 void show_message(const char* text) {
@@ -310,6 +456,7 @@ static int console_byte() {
 static const termios* KeyMode;
 
 static int wait_for_input(bool report_continued);
+static void read_failed(const char* name);
 
 int input_byte(bool report_continued) {
   if (KeyFrom < KeyUsed) return static_cast<unsigned char>(KeyText[KeyFrom++]);
@@ -345,21 +492,41 @@ static int wait_for_input(bool report_continued) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p = {STDIN_FILENO, POLLIN, 0};
-      poll(&p, 1, -1);
+      poll(&p, 1, -1);  // a signal ends the wait, and is looked at here
+      if (interrupt_pending()) return give_up_read();
       continue;
     }
-    KeysEnded = true;  // the end, or an input that cannot be read
+    KeysEnded = true;
+    if (n < 0) {  // an input that cannot be read is no end of input
+      read_failed("user");
+      end_session(1);
+    }
     return -1;
   }
 }
 
+// "can't read NAME", not in FormatBuffer (a report may be formatted there).
+static void read_failed(const char* name) {
+  char text[sizeof LogName + 16];
+  snprintf(text, sizeof text, "can't read %s", name ? name : "");
+  show_message(text);
+}
+
 // The next byte of a file; a read that a signal interrupts is retried
-// (INTERRUPTED for Ctrl-C at the terminal).
-static int file_byte(FILE* file) {
+// (INTERRUPTED for Ctrl-C at the terminal). A read that fails is reported
+// once and ends the stream: what follows the failure is never read as if
+// it followed what came before.
+static int file_byte(pr_stream* s) {
+  if (s->failed) return EOF;
   for (;;) {
-    int c = getc(file);
-    if (c != EOF || !ferror(file) || errno != EINTR) return c;
-    clearerr(file);
+    int c = getc(s->file);
+    if (c != EOF || !ferror(s->file)) return c;
+    if (errno != EINTR) {
+      s->failed = true;
+      read_failed(s->name);
+      return EOF;
+    }
+    clearerr(s->file);
     if (interrupt_pending()) return INTERRUPTED;
   }
 }
@@ -377,7 +544,7 @@ static bool reads_console(const pr_stream* s) {
 
 // The next byte of the stream's source, -1 at its end, INTERRUPTED.
 static int next_byte(pr_stream* s) {
-  return reads_console(s) ? console_byte() : file_byte(s->file);
+  return reads_console(s) ? console_byte() : file_byte(s);
 }
 
 // The next byte of the stream, or -1 at its end (or when an interrupt
@@ -432,9 +599,14 @@ FILE* open_text_file(const char* name) {
   flush_output_files();
   FILE* f = fopen(name, "r");
   if (!f) return nullptr;
+  // A directory is no file; errno says which (for quarvel.inf's report).
   struct stat status;
-  if (fstat(fileno(f), &status) != 0 || S_ISDIR(status.st_mode)) {
+  int error = fstat(fileno(f), &status) != 0 ? errno
+              : S_ISDIR(status.st_mode)      ? EISDIR
+                                             : 0;
+  if (error) {
     fclose(f);
+    errno = error;
     return nullptr;
   }
   return f;
@@ -446,6 +618,8 @@ bool open_stream(pr_stream* s, const char* name) {
   s->file = f;
   s->backs = 0;
   s->ended = false;
+  s->failed = false;
+  s->name = name;
   return true;
 }
 
@@ -453,13 +627,13 @@ void close_stream(pr_stream* s) {
   if (s->file && s->file != stdin) fclose(s->file);
   s->file = nullptr;
   s->backs = 0;
+  s->name = nullptr;
 }
 
 int read_console_char() {
   int c = read_stream_char(&ConsoleInput);
   // A character the scanner gave back was logged when it first came.
-  if (c >= 0 && LogFile && !ConsoleInput.last_given && !ferror(LogFile))
-    fputc(c, LogFile);
+  if (c >= 0 && !ConsoleInput.last_given) log_input_char(c);
   return c;
 }
 

@@ -8,11 +8,17 @@
 // it is written out after each text, elsewhere when the buffer fills and
 // before the console is read. Every file open for output and the log are
 // written out before the console is read and when a query ends, so what a
-// program wrote is on disk whenever the interpreter waits. The first write
-// to a file that fails shows "can't write NAME"; that file then drops what
-// is written to it. A write to standard output that fails ends the session
-// (status 128+SIGPIPE for a broken pipe, 1 otherwise), files flushed.
+// program wrote is on disk whenever the interpreter waits. Files and the
+// log are written with buffers of their own: a write that a signal
+// interrupts is carried on where it stopped, and nothing is lost to it.
+// The first write to a file that fails, and a close that fails, show "can't
+// write NAME"; that file then drops what is written to it. A write to
+// standard output that fails ends the session (status 128+SIGPIPE for a
+// broken pipe, 1 otherwise), files flushed. A read that fails shows "can't
+// read NAME" and ends that stream's input (the console's: the session).
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -26,9 +32,21 @@ struct pr_stream {
   int16_t back[PUSH_BACK_SIZE];
   bool given[PUSH_BACK_SIZE];
   int16_t backs;
-  bool ended;       // end of input has been met
-  bool last_given;  // the last character read had been given back
+  bool ended;        // end of input has been met
+  bool last_given;   // the last character read had been given back
+  bool failed;       // a read failed ("can't read NAME" shown); ended too
+  const char* name;  // for that message, while the stream is open
 };
+
+// Which file a name designates: its device and inode, so that two names
+// of one file are known as one.
+struct file_identity {
+  dev_t device;
+  ino_t inode;
+};
+// The identity of the file `name` designates; false when there is none.
+bool identify_file(const char* name, file_identity* id);
+bool same_file(const file_identity& a, const file_identity& b);
 
 // The files open for output; slot 0 is the console ("user"). tell and
 // told keep it. A slot whose write failed was reported once, and drops what
@@ -38,15 +56,26 @@ struct output_slot {
   const char* name;
   FILE* stream;
   bool failed;
+  file_identity id;  // of the file (slot 0: standard output's)
 };
 extern output_slot OutputFiles[MAX_OPEN_FILES];
+// Opens `name` for writing (created or emptied) into the free slot `slot`
+// of OutputFiles under the kept name `kept`; false when it cannot be opened.
+bool open_output_file(int slot, const char* name, const char* kept);
 
 extern pr_stream ConsoleInput;  // standard input
 extern pr_stream* CurrentInput;
 extern FILE* CurrentOutput;
-extern FILE* LogFile;       // null while logging is off
-extern char LogName[1024];  // the log's file name, for its write error
-extern bool LogFailed;      // a write to the log failed
+extern FILE* LogFile;        // null while logging is off
+extern char LogName[1024];   // the log's file name, for its write error
+extern bool LogFailed;       // a write to the log failed
+extern file_identity LogId;  // the log's file
+// Makes `name` the log (created or emptied); false when it cannot be opened.
+bool open_log(const char* name);
+// Writes out and closes the log; logging is off.
+void close_log();
+// A character read, copied to the log (written out with the next text).
+void log_input_char(int c);
 // Line feeds the scanner has delivered from the current input; consult
 // resets it.
 extern int16_t LineNumber;
@@ -56,7 +85,8 @@ extern uint16_t TokenBufferSize;
 extern char* FormatBuffer;
 extern uint16_t FormatBufferSize;
 
-// Start and end hooks; host_exit flushes and ends with the status.
+// Start and end hooks; host_exit writes out and closes every file and the
+// log (a close that fails is reported), then ends with the status.
 void host_start();
 void host_stop();
 [[noreturn]] void host_exit(int status);

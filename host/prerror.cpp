@@ -19,8 +19,10 @@ constexpr size_t SHOWN_TOKEN_LENGTH = 80;
 constexpr int ILLEGAL_TYPE_LINE = 130;
 
 NODEPTR parse_error(const char* message) {
-  // A console read that Ctrl-C interrupted is given up, not wrong.
+  // A console read that Ctrl-C interrupted is given up, not wrong; a read
+  // that failed has been reported ("can't read NAME").
   if (PendingSignal && CurrentInput == &ConsoleInput) return nullptr;
+  if (CurrentInput->failed) return nullptr;
   if (strlen(TokenBuffer) > SHOWN_TOKEN_LENGTH)
     TokenBuffer[SHOWN_TOKEN_LENGTH] = '\0';
   if (CurrentInput == &ConsoleInput)

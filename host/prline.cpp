@@ -32,6 +32,7 @@ int line_char() {
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -392,6 +393,258 @@ void bind(const char* key, const char* function) {
   el_set(Editor, EL_BIND, key, function, nullptr);
 }
 
+// ---- the history file
+//
+// ~/.quarvel_history, in the editor's own format: a first line
+// "_HiStOrY_V2_", then an entry a line, its blanks, line ends and
+// backslashes written as escapes. It is read with a bound, and only when it
+// is a regular file (a FIFO, /dev/zero or a terminal is never waited on or
+// read without end). A history that is there but cannot be read in full is
+// never written over: the session keeps its entries to itself. Each save
+// reads the file again and adds the entries typed since the last save, so
+// that two sessions at once keep both their entries. A symbolic link is
+// followed: the file it leads to is the one rewritten (a link to /dev/null
+// keeps history off). The new text is written to an unnamed file beside it
+// (O_TMPFILE) that is given a name only for the moment of the rename, so a
+// save stopped midway leaves nothing behind; nothing but the history file
+// is ever changed.
+
+constexpr size_t HISTORY_BOUND = 1 << 20;
+constexpr const char* HISTORY_COOKIE = "_HiStOrY_V2_";
+
+std::string HistoryTarget;  // the file the name leads to
+bool HistoryUsable;         // read in full (or not there yet): may be saved
+std::vector<std::string> Unsaved;  // entries typed since the last save
+
+// Undoes the escapes of a line of the history file.
+std::string unescape(const char* p, const char* end) {
+  std::string out;
+  auto next = [&]() { return p < end ? *p++ : '\0'; };
+  while (p < end) {
+    char c = *p++;
+    if (c != '\\' || p == end) {
+      out += c;
+      continue;
+    }
+    char d = next();
+    switch (d) {
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 's':
+        out += ' ';
+        break;
+      case 'E':
+        out += '\033';
+        break;
+      case '\n':
+      case '$':
+        break;     // a hidden line end, an anchor: nothing
+      case 'M': {  // \M-c and \M^c: the byte with its top bit set
+        char how = next();
+        char e = next();
+        int byte = how == '^' ? (e == '?' ? 0x7F : e & 0x1F) : e;
+        out += static_cast<char>(byte | 0x80);
+        break;
+      }
+      case '^': {
+        char e = next();
+        out += static_cast<char>(e == '?' ? 0x7F : e & 0x1F);
+        break;
+      }
+      default:
+        if (d >= '0' && d <= '7') {
+          int value = d - '0';
+          for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i)
+            value = value * 8 + (*p++ - '0');
+          out += static_cast<char>(value & 0xFF);
+        } else {
+          out += d;  // "\\" and any other: the character itself
+        }
+    }
+  }
+  return out;
+}
+
+// The history file's text, read with a bound: false when it is there but
+// is no regular file, cannot be read, or is larger than the bound; true
+// with *absent when it is not there.
+bool read_history_text(const std::string& path, std::string* text,
+                       bool* absent) {
+  *absent = false;
+  text->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *absent = errno == ENOENT;
+    return *absent;
+  }
+  struct stat status;
+  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  char chunk[8192];
+  while (ok) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(chunk, static_cast<size_t>(n));
+    if (text->size() > HISTORY_BOUND) ok = false;
+  }
+  close(fd);
+  return ok;
+}
+
+// The entries of the history file into `h`; false as read_history_text,
+// or when the text is not a history.
+bool load_history(History* h, const std::string& path) {
+  std::string text;
+  bool absent;
+  if (!read_history_text(path, &text, &absent)) return false;
+  if (absent || text.empty()) return true;
+  size_t cookie = strlen(HISTORY_COOKIE);
+  if (text.compare(0, cookie, HISTORY_COOKIE) != 0 ||
+      (text.size() > cookie && text[cookie] != '\n'))
+    return false;
+  HistEvent event;
+  size_t at = cookie + 1;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string entry = unescape(text.data() + at, text.data() + end);
+    history(h, &event, H_ENTER, entry.c_str());
+    at = end + 1;
+  }
+  return true;
+}
+
+// Where the history is written: the file the name leads to through its
+// links. False for a link that leads nowhere (it is left as it is).
+bool find_history_target() {
+  char* real = realpath(HistoryPath.c_str(), nullptr);
+  if (real) {
+    HistoryTarget = real;
+    free(real);
+    return true;
+  }
+  struct stat status;
+  if (errno != ENOENT || lstat(HistoryPath.c_str(), &status) == 0 ||
+      errno != ENOENT)
+    return false;
+  HistoryTarget = HistoryPath;
+  return true;
+}
+
+History* new_history() {
+  History* h = history_init();
+  if (!h) return nullptr;
+  HistEvent event;
+  history(h, &event, H_SETSIZE, HISTORY_SIZE);
+  history(h, &event, H_SETUNIQUE, 1);
+  return h;
+}
+
+// A file for the new text beside the target: unnamed where the file system
+// allows (*named false), else a name of mkstemp's in `fresh`.
+int new_history_file(std::string* fresh, bool* named) {
+  size_t slash = HistoryTarget.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? "." : HistoryTarget.substr(0, slash + 1);
+#ifdef O_TMPFILE
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    *named = false;
+    return fd;
+  }
+#endif
+  *fresh = HistoryTarget + ".XXXXXX";
+  *named = true;
+  return mkstemp(fresh->data());
+}
+
+// Gives an unnamed file a name beside the target, for the rename.
+bool name_history_file(int fd, std::string* fresh) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *fresh = HistoryTarget + ".new" + std::to_string(getpid()) + "-" +
+             std::to_string(attempt);
+    if (linkat(AT_FDCWD, link, AT_FDCWD, fresh->c_str(), AT_SYMLINK_FOLLOW) ==
+        0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The file as it is now, with the entries typed since the last save after
+// it, written anew; nothing when it cannot be read in full or written.
+void save_history() {
+  if (!HistoryUsable || Unsaved.empty()) return;
+  History* merged = new_history();
+  if (!merged) return;
+  HistEvent event;
+  if (load_history(merged, HistoryTarget)) {
+    for (const std::string& entry : Unsaved)
+      history(merged, &event, H_ENTER, entry.c_str());
+    // Ending signals wait until the file is whole (they are taken after).
+    sigset_t block, saved;
+    sigfillset(&block);
+    sigprocmask(SIG_BLOCK, &block, &saved);
+    std::string fresh;
+    bool named = false;
+    int fd = new_history_file(&fresh, &named);
+    FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    bool written =
+        f && history(merged, &event, H_SAVE_FP, f) >= 0 && fflush(f) == 0;
+    // The unnamed file has its name from here to the rename only, and is
+    // closed after it.
+    if (written && !named) named = written = name_history_file(fd, &fresh);
+    if (written && rename(fresh.c_str(), HistoryTarget.c_str()) == 0) {
+      Unsaved.clear();
+      named = false;
+    }
+    if (f)
+      fclose(f);
+    else if (fd >= 0)
+      close(fd);
+    if (named) unlink(fresh.c_str());
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+  }
+  history_end(merged);
+}
+
+void add_history(const std::string& entry) {
+  size_t first = entry.find_first_not_of(' ');
+  if (!Queries || first == std::string::npos) return;
+  size_t last = entry.find_last_not_of(' ');
+  std::string text = entry.substr(first, last - first + 1);
+  HistEvent event;
+  if (history(Queries, &event, H_FIRST) == 0 && text == event.str) return;
+  history(Queries, &event, H_ENTER, text.c_str());
+  Unsaved.push_back(text);
+  // A file that cannot be written for a while keeps at most what it holds.
+  if (Unsaved.size() > static_cast<size_t>(HISTORY_SIZE))
+    Unsaved.erase(Unsaved.begin());
+  save_history();
+}
+
 bool set_up() {
   // Characters beyond ASCII are read and shown in the terminal's own
   // encoding; numbers are printed as always (LC_NUMERIC stays "C").
@@ -401,16 +654,14 @@ bool set_up() {
   el_set(Editor, EL_EDITOR, "emacs");
   el_set(Editor, EL_GETCFN, read_wide);
   el_wset(Editor, EL_PROMPT, prompt_text);
-  Queries = history_init();
+  Queries = new_history();
   if (Queries) {
-    HistEvent event;
-    history(Queries, &event, H_SETSIZE, HISTORY_SIZE);
-    history(Queries, &event, H_SETUNIQUE, 1);
     el_set(Editor, EL_HIST, history, Queries);
     const char* home = getenv("HOME");
     if (home && *home) {
       HistoryPath = std::string(home) + HISTORY_NAME;
-      history(Queries, &event, H_LOAD, HistoryPath.c_str());
+      HistoryUsable =
+          find_history_target() && load_history(Queries, HistoryTarget);
     }
   }
   el_set(Editor, EL_ADDFN, "quarvel-complete", "Complete a name", complete);
@@ -447,38 +698,6 @@ bool set_up() {
   fputs("\033[?2004l", stdout);
   fflush(stdout);
   return true;
-}
-
-// Writes the history file anew (through a new file of its own, made
-// readable by its owner only and renamed over the old, so two sessions at
-// once never write through one file); nothing when it cannot be written.
-void save_history() {
-  if (HistoryPath.empty()) return;
-  std::string fresh = HistoryPath + ".XXXXXX";
-  int fd = mkstemp(fresh.data());
-  if (fd < 0) return;
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(fresh.c_str());
-    return;
-  }
-  HistEvent event;
-  int saved = history(Queries, &event, H_SAVE_FP, f);
-  if (fclose(f) != 0 || saved < 0 ||
-      rename(fresh.c_str(), HistoryPath.c_str()) != 0)
-    unlink(fresh.c_str());
-}
-
-void add_history(const std::string& entry) {
-  size_t first = entry.find_first_not_of(' ');
-  if (!Queries || first == std::string::npos) return;
-  size_t last = entry.find_last_not_of(' ');
-  std::string text = entry.substr(first, last - first + 1);
-  HistEvent event;
-  if (history(Queries, &event, H_FIRST) == 0 && text == event.str) return;
-  history(Queries, &event, H_ENTER, text.c_str());
-  save_history();
 }
 
 // The prompt for the first line: the text after the last line end, cut to

@@ -1,7 +1,7 @@
 // prsignal: signals and the end of a session they bring.
 //
-// One handler, for SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ and SIGINT, records
-// the signal in PendingSignal and does nothing else. It is installed
+// One handler, for SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGINT and SIGQUIT,
+// records the signal in PendingSignal and does nothing else. It is installed
 // without SA_RESTART, so a read or write that blocks returns EINTR and its
 // caller looks at PendingSignal. Everything else happens at safe points:
 // the resolution loop at each call and each backtrack, the console's reads
@@ -34,13 +34,19 @@ void watch_terminal(bool on);
 void install_signals();
 
 // Puts the terminal back in the mode it had at start-up, flushes every open
-// file and the log, then the console, and ends with status 128+sig.
+// file and the log, then the console, and ends with status 128+sig. The
+// writing out takes a bounded time: what a stalled console or file does
+// not take within it is dropped.
 [[noreturn]] void finish_session(int sig);
 // The same with the status given (a failed write to standard output).
 [[noreturn]] void end_session(int status);
 
+// True once the session is ending and its time for writing out is spent:
+// a write that waits then gives up.
+bool ending_waits_over();
+
 // Called where PendingSignal != 0 is seen. A terminating signal (SIGTERM,
-// SIGHUP, SIGPIPE, SIGXFSZ, and SIGINT when !TerminalSession) calls
+// SIGHUP, SIGPIPE, SIGXFSZ, SIGQUIT, and SIGINT when !TerminalSession) calls
 // finish_session and never returns. SIGINT in a TerminalSession clears
 // PendingSignal, drops the console input read ahead, flushes every open
 // file, starts a new line at the terminal and returns true: the caller

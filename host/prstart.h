@@ -12,8 +12,9 @@ constexpr uint16_t MIN_BUFFER_SIZE = 81;
 constexpr unsigned long MAX_CONFIG_NUMBER = 65535;
 
 // Reads "quarvel.inf" into the eight numbers; false (numbers untouched) when
-// it is missing. Numbers it does not hold, and numbers above 65535, keep the
-// values they had (the defaults).
+// it is missing or cannot be read ("can't read quarvel.inf"). Numbers it
+// does not hold, numbers above 65535 and negative numbers keep the values
+// they had (the defaults).
 bool read_config(uint16_t numbers[CONFIG_NUMBERS]);
 // Opens on /dev/null any of descriptors 0, 1 and 2 that is closed, before
 // anything else is opened: a file opened later must never become the

@@ -28,6 +28,9 @@ EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
 
+EM_JS(int, web_interactive_option, (),
+      { return Module["interactive"] ? 1 : 0; });
+
 static bool KeyNext;
 static bool PortsOn;
 
@@ -64,6 +67,10 @@ void web_query_begins() {
 
 bool web_tree_query() {
   return web_ask_tree();
+}
+
+bool web_interactive() {
+  return web_interactive_option() != 0;
 }
 
 void web_start() {

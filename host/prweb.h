@@ -22,6 +22,10 @@
 //                  (but not Return), as at a terminal with the driver's echo
 //                  off. Left out, standard input is a pipe and nothing is
 //                  echoed. The page echoes what is typed in line mode.
+//   interactive    true when a person types standard input, terminal or
+//                  not (the page): an overflow of the control stack, trail
+//                  or substitution stack then abandons the query instead of
+//                  ending the session, as at a terminal (engine/prlush.h).
 //   onInputMode(mode)
 //                  called before each byte the interpreter asks stdin() for:
 //                  mode 0, a line (the query at "?-", the answers to
@@ -102,6 +106,8 @@ bool web_tree_query();
 void web_start();
 // The next read of the console is a single key.
 void web_key_next();
+// True when the page said a person types standard input (interactive).
+bool web_interactive();
 // Called before a stream is read; `console_wait` is true when the console
 // is about to be asked for a byte. Then tells the page the mode (a line
 // unless web_key_next came just before); either way forgets the key mode.
@@ -119,6 +125,9 @@ constexpr bool web_tree_query() {
 }
 inline void web_start() {}
 inline void web_key_next() {}
+inline bool web_interactive() {
+  return false;
+}
 inline void web_before_read(bool) {}
 #endif
 

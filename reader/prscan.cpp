@@ -93,7 +93,9 @@ int raw_char() {
       CommentPrev = d;
       if (is_line_end(d)) return d;
     } else if (c < 0) {
-      if (PendingSignal) {  // Ctrl-C: the comment is given up with the read
+      // Ctrl-C, or a read that failed (reported): the comment is given up
+      // with the read.
+      if (PendingSignal || CurrentInput->failed) {
         InComment = false;
         return c;
       }
@@ -108,7 +110,7 @@ int next_char() {
   int c = raw_char();
   if (!DeliveredGivenBack) {
     if (c == '\n') ++LineNumber;
-    if (c > 0 && LogFile) fputc(c, LogFile);
+    if (c > 0) log_input_char(c);
   }
   CurrentChar = static_cast<int16_t>(c);
   return c;

@@ -7,3 +7,34 @@ cd "$(dirname "$0")/../.."
 need emacs
 QUARVEL_BINARY=$1 emacs -Q --batch -L editors/emacs \
   -l tests/editors/quarvel-mode-test.el -f ert-run-tests-batch-and-exit
+status=$?
+
+# The start file the package puts in /etc/emacs/site-start.d: with the modes
+# on the load path it sets them up; without them (the package removed, its
+# configuration file kept) it sets nothing up, and every file opens as it
+# would without it.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+printf 'hello\n' > "$scratch/notes.txt"
+printf '#!/usr/bin/perl\nprint "hello\\n";\n' > "$scratch/hello.pl"
+cp examples/family.pl "$scratch/"
+modes() {
+  emacs -Q --batch "$@" -l editors/emacs/quarvel-site-start.el --eval "
+    (dolist (name '(\"notes.txt\" \"hello.pl\" \"family.pl\"))
+      (with-current-buffer (find-file-noselect (expand-file-name name \"$scratch\"))
+        (princ (format \"%s \" major-mode))))" 2> "$scratch/stderr"
+}
+installed=$(modes -L editors/emacs)
+[ "$installed" = "text-mode perl-mode quarvel-mode " ] ||
+  { echo "FAIL: with the modes installed: $installed"; status=1; }
+removed=$(modes)
+case $removed in
+  "text-mode perl-mode "*) ;;
+  *) echo "FAIL: with the modes removed: $removed"; status=1 ;;
+esac
+[ "$removed" != "${removed%quarvel-mode }" ] &&
+  { echo "FAIL: quarvel-mode without its files"; status=1; }
+if grep -q 'File mode specification error' "$scratch/stderr"; then
+  echo "FAIL: with the modes removed:"; cat "$scratch/stderr"; status=1
+fi
+exit $status

@@ -2,8 +2,10 @@
 # Builds the Debian package with CPack, installs it with dpkg -i (this
 # changes the system: .ci/run calls it, the plain test command does not),
 # and checks the installed interpreter, manual page, documents and editor
-# files as a user of the package meets them. Removes the package again at
-# the end unless KEEP_PACKAGE is set.
+# files as a user of the package meets them; then removes it with dpkg -r
+# and checks that Emacs still opens files, the package's configuration
+# files left behind. Purges the package at the end unless KEEP_PACKAGE is
+# set (then it is installed again).
 set -eu
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -107,6 +109,32 @@ if command -v emacs > /dev/null; then
   mode=$(emacs --batch --eval "(progn (find-file \"$scratch/examples/family.pl\")
            (princ major-mode))" 2> /dev/null)
   [ "$mode" = quarvel-mode ] || fault "Emacs opens family.pl in ${mode:-no mode}"
+fi
+
+# Removed but not purged, the package leaves its configuration files, the
+# Emacs start file among them: Emacs must go on opening every file as it
+# would without the package.
+echo "== removing it (dpkg -r)"
+$sudo_cmd dpkg -r quarvel > /dev/null
+[ -f /etc/emacs/site-start.d/50quarvel.el ] ||
+  fault "dpkg -r did not keep the configuration file 50quarvel.el"
+[ ! -e /usr/share/emacs/site-lisp/quarvel/quarvel-mode.el ] ||
+  fault "dpkg -r leaves quarvel-mode.el"
+if command -v emacs > /dev/null; then
+  printf 'hello\n' > "$scratch/notes.txt"
+  printf '#!/usr/bin/perl\nprint "hello\\n";\n' > "$scratch/hello.pl"
+  for file in notes.txt:text-mode hello.pl:perl-mode; do
+    name=${file%%:*} want=${file#*:}
+    mode=$(emacs --batch --eval "(progn (find-file \"$scratch/$name\")
+             (princ major-mode))" 2> "$scratch/emacs.err")
+    [ "$mode" = "$want" ] || fault "after dpkg -r Emacs opens $name in ${mode:-no mode}"
+    if grep -q 'File mode specification error' "$scratch/emacs.err"; then
+      fault "after dpkg -r Emacs reports for $name: $(cat "$scratch/emacs.err")"
+    fi
+  done
+fi
+if [ -n "${KEEP_PACKAGE:-}" ]; then
+  $sudo_cmd dpkg -i "$deb" > /dev/null
 fi
 
 [ "$failed" = 0 ] && echo "package: every check passed"

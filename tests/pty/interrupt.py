@@ -15,14 +15,17 @@ Usage: interrupt.py <interpreter binary>
 import os
 import re
 import termios
+import threading
 import time
 
-from ptyharness import TIMEOUT
+from ptyharness import TIMEOUT, Session
 from terminal import at_each_terminal, quit_session, start
 
 LINES = 2000
 WRITTEN = ''.join('(line %d)\n' % i for i in range(LINES + 1))
 CTRL_C = '\x03'
+CTRL_BACKSLASH = '\x1c'
+FIFO_LINES = 20000
 
 
 def answers(s):
@@ -91,25 +94,90 @@ def check_tracer_key(s, key):
     s.prompt()
 
 
-def check_terminated_at_key(binary, workdir, term):
-    """SIGTERM while the tracer reads a key: files written out, the
-    terminal's line mode and echo back, status 143."""
+def check_terminated_at_key(binary, workdir, term, how):
+    """SIGTERM, or Ctrl-\\ (SIGQUIT), while the tracer reads a key: files
+    written out, the terminal's line mode and echo back, status 143 or 131."""
     s = start(binary, workdir, term)
     try:
         s.send('((tell "k.txt") (display kept) (tell "user") (trace) '
                '(parent tom X))\n')
         s.expect(re.escape(' Exit (trace)'))
         time.sleep(0.5)
+        if how == 'SIGTERM':
+            s.proc.terminate()
+            want = 128 + 15
+        else:
+            s.send(CTRL_BACKSLASH)
+            want = 128 + 3
+        status = s.proc.wait(timeout=TIMEOUT)
+        if status != want:
+            raise AssertionError('%s at a key: exit status %d' % (how, status))
+        lflag = termios.tcgetattr(s.master)[3]
+        if not lflag & termios.ICANON or not lflag & termios.ECHO:
+            raise AssertionError('%s: the tracer\'s raw mode left on' % how)
+        with open(os.path.join(workdir, 'k.txt')) as f:
+            if f.read() != 'kept':
+                raise AssertionError('%s: k.txt not written out' % how)
+    finally:
+        s.close()
+
+
+def check_fifo_write(s, workdir):
+    """Ctrl-C while a write to a FIFO waits for its slow reader: the write
+    goes on where it stopped, so the reader gets whole lines, and the file
+    takes what is written to it later."""
+    path = os.path.join(workdir, 'f.fifo')
+    os.mkfifo(path)
+    got = []
+    reading = threading.Event()
+
+    def reader():
+        with open(path, 'rb') as f:
+            reading.wait()
+            got.append(f.read())
+    t = threading.Thread(target=reader)
+    t.start()
+    try:
+        # Far more than the FIFO holds: the write waits for the reader.
+        s.send('((tell "f.fifo") (gennum I %d) (display (line I)) nl '
+               '(ileq %d I) (tell "user") (display written) nl)\n'
+               % (FIFO_LINES, FIFO_LINES))
+        time.sleep(0.5)
+        s.send(CTRL_C)
+        time.sleep(0.2)
+        reading.set()
+        before = s.prompt()
+        s.send('((tell "f.fifo") (display (line later)) nl (told))\n')
+        before += s.prompt()
+    finally:
+        reading.set()
+        t.join(TIMEOUT)
+    if b"can't write" in before:
+        raise AssertionError('Ctrl-C broke the FIFO: %r' % before)
+    # The query stops between two goals: after a line, or after a term.
+    text = got[0].decode() if got else ''
+    later = '(line later)\n'
+    first = text[:-len(later)]
+    full = ''.join('(line %d)\n' % i for i in range(FIFO_LINES + 1))
+    if (not text.endswith(later) or not full.startswith(first)
+            or not first.endswith((')', '\n')) or len(first) < 65536):
+        raise AssertionError('the FIFO got %d bytes: %r ... %r'
+                             % (len(text), text[:30], text[-60:]))
+
+
+def check_nonblocking(binary, workdir, term):
+    """A terminal left non-blocking: Ctrl-C at the prompt still drops the
+    line typed, and SIGTERM while the prompt waits ends the session."""
+    s = Session([binary, 'trace.pl'], workdir, term, workdir, nonblocking=True)
+    try:
+        s.prompt()
+        s.send('(display (one')
+        interrupt(s, 'at the prompt of a non-blocking terminal')
+        time.sleep(0.2)
         s.proc.terminate()
         status = s.proc.wait(timeout=TIMEOUT)
         if status != 128 + 15:
-            raise AssertionError('SIGTERM at a key: exit status %d' % status)
-        lflag = termios.tcgetattr(s.master)[3]
-        if not lflag & termios.ICANON or not lflag & termios.ECHO:
-            raise AssertionError('the tracer\'s raw mode left on')
-        with open(os.path.join(workdir, 'k.txt')) as f:
-            if f.read() != 'kept':
-                raise AssertionError('k.txt not written out')
+            raise AssertionError('SIGTERM, non-blocking: status %d' % status)
     finally:
         s.close()
 
@@ -122,10 +190,13 @@ def check_session(binary, workdir, term):
         check_more(s)
         check_tracer_key(s, CTRL_C)
         check_tracer_key(s, '\x04')
+        check_fifo_write(s, workdir)
         quit_session(s)
     finally:
         s.close()
-    check_terminated_at_key(binary, workdir, term)
+    check_terminated_at_key(binary, workdir, term, 'SIGTERM')
+    check_terminated_at_key(binary, workdir, term, 'Ctrl-\\')
+    check_nonblocking(binary, workdir, term)
 
 
 if __name__ == '__main__':

@@ -69,8 +69,10 @@ class Session:
     """The program `argv` under a pseudo-terminal. `raw` holds all it has
     written; expect() reads on from the end of the last match."""
 
-    def __init__(self, argv, cwd, term, home=None):
+    def __init__(self, argv, cwd, term, home=None, nonblocking=False):
         master, slave = os.openpty()
+        if nonblocking:  # the terminal as a program may leave it
+            os.set_blocking(slave, False)
         fcntl.ioctl(master, termios.TIOCSWINSZ,
                     struct.pack('HHHH', 24, WIDTH, 0, 0))
         self.proc = subprocess.Popen(

@@ -98,7 +98,8 @@ def scratch(extra=None):
 
 def check_signals(binary):
     """Each signal that ends a session flushes every open file first."""
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGXFSZ):
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGXFSZ,
+                signal.SIGQUIT):
         name = signal.Signals(sig).name
         d = scratch()
         p = start(binary, d, LOOP)

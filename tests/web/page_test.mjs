@@ -292,6 +292,21 @@ try {
   check('a wrapped line is edited as it shows',
         wrapped.includes('?-' + long) && wrapped.at(-2) === 'X13 = 14', wrapped.join('\n'));
 
+  // A runaway recursion fills the control stack: the query is abandoned
+  // after the report and its question, and the session goes on with its
+  // clauses.
+  await ask('(assertz ((deep N) (deep N)))');
+  const overflowed = await ask('(deep 0)');
+  check('a stack overflow asks for a stack dump',
+        overflowed.join('\n').endsWith('control stack overflow\n\nStack dump?(y/n)'),
+        overflowed.join('\n'));
+  const resumed = await ask('n');
+  check('the prompt comes back after a stack overflow',
+        (await state()).phase === 'waiting' && resumed.at(-1) === '?-', resumed.join('\n'));
+  const still = await ask('(parent bob Z)');
+  check('the clauses stay after a stack overflow', still.includes('Z = ann'), still.join('\n'));
+  await typeSession('n\n');
+
   // 6. The files are kept across a reload.
   step = 6;
   await page.reload();

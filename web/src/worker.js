@@ -247,6 +247,7 @@ self.onmessage = (event) => {
     onPort: ports.take,
     treeQuery: () => ports.treeQuery(),
     noInitialRun: false,
+    interactive: true,  // a stack overflow ends the query, not the session
     onInputMode(m) {
       mode = m;
     },

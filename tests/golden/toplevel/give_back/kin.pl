@@ -1,0 +1,4 @@
+(parent tom bob)
+(parent bob ann)
+(male tom)
+(male bob)
