@@ -9,8 +9,8 @@
 // leaves and draws the new one beside them; draws the whole tree of the
 // N-queens example up to the cap and says so; times the drawing of a tree
 // of 2,000 nodes and a traced query with the pane open and closed; saves
-// the drawing as SVG; checks the pane with axe-core, at 1280x800 and at
-// 390x844. Screenshots stay in OUT (tree.png is the first session's).
+// the drawing as SVG; recovers from a stack overflow in a tree run;
+// checks the pane with axe-core, at 1280x800 and at 390x844. Screenshots stay in OUT (tree.png is the first session's).
 //
 // Usage: node tree_test.mjs PAGE_DIR OUT_DIR
 import { createRequire } from 'node:module';
@@ -305,6 +305,7 @@ try {
   }
   await page.click('#console');
   await type('(notrace)\n');
+  await type('\n');  // its Call
   const best = { open: Math.min(...times.open), closed: Math.min(...times.closed),
                  whole: Math.max(...times.whole) };
   console.log(`a tree of 2,000 nodes: drawn ${drawn.toFixed(0)} ms after the query's ` +
@@ -332,6 +333,21 @@ try {
         svg.startsWith('<?xml') && svg.includes('xmlns="http://www.w3.org/2000/svg"') &&
         svg.includes('<style>') && (svg.match(/class="node /g) || []).length === 2000 &&
         svg.includes('data-goal="(iless 100 '), svg.slice(0, 300));
+
+  // A stack overflow in a query run as a tree gives the prompt back with
+  // the trace as it was: the next query runs untraced.
+  await page.click('#console');
+  await treeRun(`(nrev (${numbers(50)}) R)`);
+  check('an overflow in a tree run asks for the stack dump',
+        (await screen()).at(-1) === 'Stack dump?(y/n)', (await screen()).join('\n'));
+  t = await treeState();
+  await type('n\n');
+  const after = (await screen()).length;
+  await type('(len (a b) N)\n');
+  check('after it the next query runs untraced',
+        !(await screen()).slice(after).some((l) => / (Call|Exit) /.test(l)) &&
+        (await treeState()).attempts === t.attempts, (await screen()).slice(after).join('\n'));
+  await type('n\n');
 
   // 7. At 390x844: the pane's controls in reach, axe-core content.
   step = 7;
