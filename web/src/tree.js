@@ -136,7 +136,7 @@ export class TreePane {
     this.runButton.id = 'tree-run';
     button('+', 'Zoom in', () => this.zoomBy(1.25), 'Zoom in');
     button('−', 'Zoom out', () => this.zoomBy(0.8), 'Zoom out');
-    button('Fit', 'The whole tree in view', () => this.fit());
+    button('Fit', 'The whole tree in view', () => this.fit(0));
     this.followButton = button('Follow', 'Keep the newest step in view',
                                () => this.setFollow(!this.follow));
     this.followButton.setAttribute('aria-pressed', 'true');
@@ -188,7 +188,7 @@ export class TreePane {
   setFollow(on) {
     this.follow = on;
     this.followButton.setAttribute('aria-pressed', String(on));
-    if (on) this.reveal(this.model.latest);
+    if (on && !this.fit(0.55)) this.reveal(this.model.latest);
   }
 
   run() {
@@ -261,7 +261,7 @@ export class TreePane {
         (model.capped ? ' — the tree stopped at its cap of ' + count +
                         ' nodes; the query ran on without it' : '');
     this.section.classList.toggle('capped', model.capped);
-    if (this.follow) this.reveal(model.latest);
+    if (this.follow && !this.fit(0.55)) this.reveal(model.latest);
     const end = performance.now();
     this.lastDraw = end;
     this.stats.drawMs = end - start;
@@ -480,18 +480,23 @@ export class TreePane {
     this.zoomAt(factor, box.width / 2, box.height / 2);
   }
 
-  fit() {
-    if (!this.bounds) return;
+  // The whole tree in view, as large as it fits up to its full size. While
+  // following, a tree that fits at no less than `smallest` of its size is
+  // shown whole (the caller follows the newest node otherwise).
+  fit(smallest) {
+    if (!this.bounds) return false;
     const box = this.svg.getBoundingClientRect();
+    if (!box.width) return false;
     const b = this.bounds;
     const width = b.right - b.left + 20;
     const height = b.bottom - b.top + 20;
     const k = Math.min(1, box.width / width, box.height / height);
+    if (smallest && k < smallest) return false;
     this.view = { k, x: (box.width - (b.left + b.right) * k) / 2,
                   y: 10 * k + (box.height - height * k) / 2 };
     this.applyView();
-    this.follow = false;
-    this.followButton.setAttribute('aria-pressed', 'false');
+    if (!smallest) this.setFollow(false);
+    return true;
   }
 
   // Pans the least that puts node in sight.
