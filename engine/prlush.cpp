@@ -577,8 +577,6 @@ resume:  // after backtrack: CurrentPredicate, GoalArgs and GoalEnv restored
 
 try_clause:
   if (!clause || !clause_alive(clause)) goto backtrack;
-  if (TRACED && TraceLevel > 0 && web_ports_on())
-    tell_trying(clause, goals, parent);
   if (TRACED && TraceLevel >= 2 && TraceVisible) print_trying(clause);
   // A skipped try overflows where the environment push would have.
   if (!subst_room(clause->env_size)) OVERFLOW("substitution stack");
@@ -586,6 +584,11 @@ try_clause:
     clause = clause->next;
     goto try_clause;
   }
+  // The page is told of the clauses whose heads are unified, at every
+  // trace level (not of those passed over: a large table of facts would
+  // tell it of each).
+  if (TRACED && TraceLevel > 0 && web_ports_on())
+    tell_trying(clause, goals, parent);
   new_env = subst_top();
   mark = trail_top();
   subst_alloc(clause->env_size);

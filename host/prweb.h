@@ -50,8 +50,10 @@
 //                  of its goal; upBody and upCell are the pair of the call
 //                  that ran that body (0 for the query's own goals). text
 //                  is the goal as the port shows it; for WEB_PORT_TRY the
-//                  clause tried, in listing form, with file and line where
-//                  it was read ("" and 0 when it was not read from a file).
+//                  clause whose head is tried (clauses whose first argument
+//                  rules them out are passed over), in listing form, with
+//                  file and line where it was read ("" and 0 when it was
+//                  not read from a file).
 //   treeQuery()    asked when a query has been read: true runs it as a
 //                  tree, traced with no port shown and no key asked, until
 //                  onPort has had enough; the trace settings are then put

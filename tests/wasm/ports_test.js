@@ -79,11 +79,10 @@ function of(events, query) {
         q.filter((e) => e.key === first.key).every((e) => e.up === rule.key) &&
         q.at(-1).key === rule.key, JSON.stringify(q));
   const tries = q.filter((e) => e.port === 'Try').map((e) => e.file + ':' + e.line + ' ' + e.text);
-  check('each clause tried, with the file and line it was read from', JSON.stringify(tries) ===
+  check('each clause whose head is tried, with the file and line it was read from', JSON.stringify(tries) ===
         JSON.stringify(['family.pl:24 ((grandparent _0 _1)(parent _0 _2) (parent _2 _1))\n',
-                        'family.pl:6 ((parent tom bob))\n', 'family.pl:6 ((parent tom bob))\n',
-                        'family.pl:7 ((parent pam bob))\n', 'family.pl:8 ((parent tom liz))\n',
-                        'family.pl:9 ((parent bob ann))\n']), tries.join(''));
+                        'family.pl:6 ((parent tom bob))\n', 'family.pl:9 ((parent bob ann))\n']),
+        tries.join(''));
 
   // A query run as a tree: no port shown, no key asked; a cut names the
   // call whose alternatives it removes; an undefined predicate is told.

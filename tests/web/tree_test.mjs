@@ -275,33 +275,34 @@ try {
         t.attempts === 1999 && t.drawn === 2000 && !t.capped && (await screen()).at(-2) === 'No',
         JSON.stringify(t));
   // The same query traced with U (every port printed, no key asked), with
-  // the pane open and closed, twice each; after each run with the pane
-  // closed, the pane opened draws the whole tree from nothing.
+  // the pane open and closed, three times each, in turns; each time the
+  // pane is opened after a run with it closed, it draws the whole tree
+  // from nothing.
   await type('(trace)\n');
   await type('\n');
   // The interpreter's time is the worker's, from the first port after U
   // to the wait at the prompt; the page's, from U to the prompt shown.
-  const traced = async () => {
+  const times = { open: [], closed: [], whole: [], pageOpen: [], pageClosed: [] };
+  let open = true;
+  for (const want of [true, false, false, true, true, false, true]) {
+    if (want !== open) {
+      const t0 = await page.evaluate(() => performance.now());
+      await page.click('#tree-toggle');
+      open = want;
+      if (open) {
+        await page.waitForFunction(() => window.quarvel.tree().drawn === 2000,
+                                   { timeout: TIMEOUT });
+        times.whole.push((await page.evaluate(() => performance.now())) - t0);
+      }
+    }
+    if (times.open.length + times.closed.length === 6) break;
     await page.click('#console');
     await type(big + '\n');
     const t0 = await page.evaluate(() => performance.now());
     await type('U');
     const t1 = await page.evaluate(() => performance.now());
-    return [(await treeState()).ranMs, t1 - t0];
-  };
-  const times = { open: [], closed: [], whole: [], pageOpen: [], pageClosed: [] };
-  for (let round = 0; round < 2; round++) {
-    let [ran, shown] = await traced();
-    times.open.push(ran);
-    times.pageOpen.push(shown);
-    await page.click('#tree-toggle');
-    [ran, shown] = await traced();
-    times.closed.push(ran);
-    times.pageClosed.push(shown);
-    const t0 = await page.evaluate(() => performance.now());
-    await page.click('#tree-toggle');
-    await page.waitForFunction(() => window.quarvel.tree().drawn === 2000, { timeout: TIMEOUT });
-    times.whole.push((await page.evaluate(() => performance.now())) - t0);
+    times[open ? 'open' : 'closed'].push((await treeState()).ranMs);
+    times[open ? 'pageOpen' : 'pageClosed'].push(t1 - t0);
   }
   await page.click('#console');
   await type('(notrace)\n');
@@ -319,7 +320,7 @@ try {
   // Times on a shared machine vary: the bound catches a pane that holds
   // the interpreter back, not noise.
   check('tracing with the pane open costs the interpreter no more than without it',
-        best.open < best.closed * 1.25 + 100, JSON.stringify(times));
+        best.open < best.closed * 1.5 + 20, JSON.stringify(times));
 
   // 6. Saved as SVG: a file of the whole drawing, with its styles.
   step = 6;
