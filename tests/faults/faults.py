@@ -11,45 +11,27 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                '..', 'signals'))
+from scratch import check, default_signals, failures  # noqa: E402
+import scratch as scratch_files  # noqa: E402
+
+
+def read(path):
+    return scratch_files.read(path, binary=True)
+
+
+def scratch(extra=None):
+    return scratch_files.scratch('quarvel-faults-', extra)
 
 TIMEOUT = 20.0
 # How long an ending signal may take to end a session whose console or
 # file takes nothing more.
 END_BOUND = 3.0
-FILES = {
-    'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
-    'quarvel.ini': '',
-}
-
-failures = []
 
 
-def check(holds, what):
-    if not holds:
-        failures.append(what)
-        print('FAILED: ' + what)
-
-
-def read(path):
-    try:
-        with open(path, 'rb') as f:
-            return f.read().decode('latin-1')
-    except FileNotFoundError:
-        return None
-
-
-def scratch(extra=None):
-    d = tempfile.mkdtemp(prefix='quarvel-faults-')
-    for name, text in dict(FILES, **(extra or {})).items():
-        with open(os.path.join(d, name), 'w') as f:
-            f.write(text)
-    return d
-
-
-def default_signals():
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
 def run(binary, d, typed, fault=None, stdin=None):

@@ -47,7 +47,12 @@ for file in /usr/bin/quarvel $doc/manual.md $doc/behaviour.md $doc/copyright \
     /usr/share/emacs/site-lisp/quarvel/quarvel-mode.el \
     /usr/share/emacs/site-lisp/quarvel/inf-quarvel.el \
     /etc/emacs/site-start.d/50quarvel.el \
-    /usr/share/quarvel/textmate/quarvel.tmLanguage.json; do
+    /usr/share/quarvel/textmate/quarvel.tmLanguage.json \
+    /usr/share/jupyter/kernels/quarvel/kernel.json \
+    /usr/share/jupyter/kernels/quarvel/quarvel_kernel.py \
+    /usr/share/jupyter/kernels/quarvel/qvsession.py \
+    /usr/share/jupyter/kernels/quarvel/builtins.json \
+    $doc/examples/first-session.ipynb; do
   dpkg -S "$file" > /dev/null 2>&1 || fault "the package does not install $file"
 done
 grep -q 'License: MIT' $doc/copyright || fault "the copyright file does not name the MIT licence"
@@ -111,6 +116,43 @@ if command -v emacs > /dev/null; then
   [ "$mode" = quarvel-mode ] || fault "Emacs opens family.pl in ${mode:-no mode}"
 fi
 
+echo "== the Jupyter kernel"
+kernel=/usr/share/jupyter/kernels/quarvel
+/usr/bin/python3 -c 'import json, sys
+k = json.load(open(sys.argv[1] + "/kernel.json"))
+assert k["argv"][0] == "/usr/bin/python3" and k["argv"][2] == sys.argv[1] + "/quarvel_kernel.py", k
+assert k["env"]["QUARVEL"] == "/usr/bin/quarvel", k
+assert len(json.load(open(sys.argv[1] + "/builtins.json"))["names"]) == 69' "$kernel" ||
+  fault "the kernelspec in $kernel does not run the installed kernel and interpreter"
+# Where Debian's Jupyter packages are installed, Jupyter finds the kernel
+# and the installed example notebook runs on it as its stored outputs say.
+if /usr/bin/python3 -c 'import ipykernel, jupyter_client, nbclient, nbformat' 2> /dev/null; then
+  (cd "$scratch/examples" && /usr/bin/python3 -c 'import sys, nbformat
+from jupyter_client.kernelspec import KernelSpecManager
+from nbclient import NotebookClient
+assert KernelSpecManager().get_kernel_spec("quarvel").resource_dir == sys.argv[1]
+def streams(cell):
+    out = []
+    for o in cell.outputs:
+        if out and out[-1][0] == o["name"]:
+            out[-1][1] += o["text"]
+        else:
+            out.append([o["name"], o["text"]])
+    return out
+nb = nbformat.read("first-session.ipynb", as_version=4)
+want = [streams(c) for c in nb.cells if c.cell_type == "code"]
+NotebookClient(nb, kernel_name="quarvel", timeout=60).execute()
+got = [streams(c) for c in nb.cells if c.cell_type == "code"]
+for n, (w, g) in enumerate(zip(want, got)):
+    if w != g:
+        sys.exit("code cell %d: stored %r, now %r" % (n + 1, w, g))' "$kernel" \
+    > "$scratch/notebook.log" 2>&1) ||
+    { grep -v '^\[' "$scratch/notebook.log";
+    fault "the installed example notebook does not run as it says on the installed kernel"; }
+else
+  echo "skipped running it: /usr/bin/python3 does not import the Jupyter packages"
+fi
+
 # Removed but not purged, the package leaves its configuration files, the
 # Emacs start file among them: Emacs must go on opening every file as it
 # would without the package.
@@ -120,6 +162,8 @@ $sudo_cmd dpkg -r quarvel > /dev/null
   fault "dpkg -r did not keep the configuration file 50quarvel.el"
 [ ! -e /usr/share/emacs/site-lisp/quarvel/quarvel-mode.el ] ||
   fault "dpkg -r leaves quarvel-mode.el"
+[ ! -e /usr/share/jupyter/kernels/quarvel/kernel.json ] ||
+  fault "dpkg -r leaves the Jupyter kernel"
 if command -v emacs > /dev/null; then
   printf 'hello\n' > "$scratch/notes.txt"
   printf '#!/usr/bin/perl\nprint "hello\\n";\n' > "$scratch/hello.pl"

@@ -10,8 +10,19 @@ import resource
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+from scratch import check, default_signals, failures
+import scratch as scratch_files
+
+
+def read(path):
+    return scratch_files.read(path)
+
+
+def scratch(extra=None):
+    return scratch_files.scratch('quarvel-signals-', extra)
+
 
 TIMEOUT = 20.0
 LINES = 2000
@@ -23,32 +34,7 @@ WRITE_LINES = ('(tell "s.txt") (gennum I %d) (display (line I)) nl '
 # ready.txt, closed at once, says the loop has begun.
 LOOP = ('(%s (tell "ready.txt") (display ready) (told) (repeat) fail)\n'
         % WRITE_LINES)
-FILES = {
-    'quarvel.inf': '32000 32000 32000 32000 32000 32000 1000 1000\n',
-    'quarvel.ini': '',
-}
 
-failures = []
-
-
-def check(holds, what):
-    if not holds:
-        failures.append(what)
-        print('FAILED: ' + what)
-
-
-def read(path):
-    try:
-        with open(path) as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
-
-
-def default_signals():
-    # A shell's background job starts with SIGINT ignored, and an ignored
-    # signal stays ignored; these runs want the ordinary start.
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
 def start(binary, workdir, text, stdout=subprocess.DEVNULL, preexec=None):
@@ -87,13 +73,6 @@ def finish(proc):
         proc.stdin.close()
         proc.stderr.close()
 
-
-def scratch(extra=None):
-    d = tempfile.mkdtemp(prefix='quarvel-signals-')
-    for name, text in dict(FILES, **(extra or {})).items():
-        with open(os.path.join(d, name), 'w') as f:
-            f.write(text)
-    return d
 
 
 def check_signals(binary):
