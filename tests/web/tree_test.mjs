@@ -5,7 +5,7 @@
 // and reads the tree after every key (each node carries its port and goal
 // as data attributes); runs (sibling ann S) with the Tree action, whose
 // tree shows a failed attempt whose alternatives a cut removed and a retry;
-// steps back with P in reverse trace mode, which greys the attempts it
+// pans and zooms; steps back with P in reverse trace mode, which greys the attempts it
 // leaves and draws the new one beside them; draws the whole tree of the
 // N-queens example up to the cap and says so; times the drawing of a tree
 // of 2,000 nodes and a traced query with the pane open and closed; saves
@@ -208,10 +208,50 @@ try {
   check('the trace stays as it was: no port line in the console',
         !(await screen()).slice(before).some((l) => / (Call|Exit|Fail) /.test(l)));
   await (await page.$('#tree-pane')).screenshot({ path: path.join(outDir, 'tree-cut.png') });
+  // Pan by dragging the background, zoom with the wheel, Fit brings every
+  // node into view.
+  const view = () => page.$eval('#tree-pane .tree-zoom', (g) => {
+    const m = /translate\(([-\d.e]+),([-\d.e]+)\) scale\(([-\d.e]+)\)/.exec(
+      g.getAttribute('transform') || '');
+    return m ? m.slice(1).map(Number) : null;
+  });
+  const area = await page.$eval('#tree-pane svg', (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left + 12, y: r.top + r.height - 12 };
+  });
+  const v0 = await view();
+  await page.mouse.move(area.x, area.y);
+  await page.mouse.down();
+  await page.mouse.move(area.x + 60, area.y - 30, { steps: 5 });
+  await page.mouse.up();
+  const v1 = await view();
+  await page.mouse.wheel({ deltaY: -400 });
+  const v2 = await view();
+  check('a drag pans the drawing and stops following, the wheel zooms',
+        v0 && v1 && Math.abs(v1[0] - v0[0] - 60) < 1 && Math.abs(v1[1] - v0[1] + 30) < 1 &&
+        v1[2] === v0[2] && v2[2] > v1[2] &&
+        await page.$eval('#tree-pane [data-action="follow"]',
+                         (b) => b.getAttribute('aria-pressed')) === 'false',
+        JSON.stringify([v0, v1, v2]));
+  await page.click('#tree-pane [data-action="fit"]');
+  const inView = await page.$eval('#tree-pane svg', (svg) => {
+    const box = svg.getBoundingClientRect();
+    return [...svg.querySelectorAll('.node rect')].every((r) => {
+      const b = r.getBoundingClientRect();
+      return b.left >= box.left - 1 && b.right <= box.right + 1 &&
+             b.top >= box.top - 1 && b.bottom <= box.bottom + 1;
+    });
+  });
+  check('Fit brings the whole tree into view', inView);
+  await page.click('#console');
   await type('n\n');
 
   // 3. The reverse step greys what it leaves.
   step = 3;
+  await page.click('#tree-pane [data-action="follow"]');  // on again
+  check('Follow is on again', await page.$eval('#tree-pane [data-action="follow"]',
+                                                (b) => b.getAttribute('aria-pressed')) === 'true');
+  await page.click('#console');
   await type('(reverse_trace_mode)\n');  // traced still: its Call,
   await type('\n');  // and its Exit
   await type('\n');
