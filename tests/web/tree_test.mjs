@@ -4,13 +4,14 @@
 // It traces (grandparent tom ann) of the README's first session key by key
 // and reads the tree after every key (each node carries its port and goal
 // as data attributes); runs (sibling ann S) with the Tree action, whose
-// tree shows a failed attempt whose alternatives a cut removed and a retry;
-// pans and zooms; steps back with P in reverse trace mode, which greys the attempts it
-// leaves and draws the new one beside them; draws the whole tree of the
-// N-queens example up to the cap and says so; times the drawing of a tree
-// of 2,000 nodes and a traced query with the pane open and closed; saves
-// the drawing as SVG; recovers from a stack overflow in a tree run;
-// checks the pane with axe-core, at 1280x800 and at 390x844. Screenshots stay in OUT (tree.png is the first session's).
+// tree shows a failed attempt whose alternatives a cut removed and a
+// retry; pans and zooms; steps back with P in reverse trace mode, which
+// greys the attempts it leaves and draws the new one beside them; draws
+// the whole tree of the N-queens example up to the cap and says so; times
+// the drawing of a tree of 2,000 nodes and a traced query with the pane
+// open and closed; saves the drawing as SVG; recovers from a stack
+// overflow in a tree run; checks the pane with axe-core, at 1280x800 and
+// at 390x844. Screenshots stay in OUT (tree.png is the first session's).
 //
 // Usage: node tree_test.mjs PAGE_DIR OUT_DIR
 import { createRequire } from 'node:module';
