@@ -834,10 +834,12 @@ static bool answer_query(int16_t count) {
     switch (lush(mode)) {
       case LUSH_SUCCESS:
         mode = 0;
+        if (web_listening()) tell_answer(true);
         print_answer(count, reinterpret_cast<subst_cell*>(SubstStack.base));
         if (!LastBack || !ask_more()) return true;
         break;
       case LUSH_FAIL:
+        if (web_listening()) tell_answer(false);
         print_console("No\n");
         return true;
       case LUSH_ABORT:

@@ -190,6 +190,11 @@ void tell_query(NODEPTR goal_list, subst_cell* env) {
             nullptr, 0});
 }
 
+void tell_answer(bool yes) {
+  web_port({WEB_PORT_ANSWER, nullptr, nullptr, nullptr, nullptr,
+            yes ? "yes" : "No", nullptr, 0});
+}
+
 static int16_t SavedLevel, SavedVisible, SavedStepVisible, SavedNoPrompt;
 
 void begin_tree_query() {

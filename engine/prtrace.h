@@ -40,6 +40,8 @@ void print_trying(const clause_record* c);
 void tell_trying(const clause_record* c, NODEPTR goal_list,
                  control_frame* body);
 void tell_query(NODEPTR goal_list, subst_cell* env);
+// The query's answer, "yes" or "No" (called while web_listening()).
+void tell_answer(bool yes);
 // A query the page runs as a tree (web_tree_query): traced with no port
 // shown and no key asked, until the page has enough ports; the trace
 // settings are put back at its end (end_tree_query does nothing when no

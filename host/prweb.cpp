@@ -33,6 +33,7 @@ EM_JS(int, web_interactive_option, (),
 
 static bool KeyNext;
 static bool PortsOn;
+static bool Listening;
 
 EM_JS(bool, web_listens, (), { return !!Module["onPort"]; });
 
@@ -53,8 +54,12 @@ bool web_ports_on() {
   return PortsOn;
 }
 
+bool web_listening() {
+  return Listening;
+}
+
 bool web_port(const web_port_event& e) {
-  if (!PortsOn) return false;
+  if (!PortsOn && !(e.port == WEB_PORT_ANSWER && Listening)) return false;
   if (web_tell_port(e.port, e.body, e.cell, e.up_body, e.up_cell, e.text,
                     e.file, e.line) == 1)
     PortsOn = false;
@@ -62,7 +67,8 @@ bool web_port(const web_port_event& e) {
 }
 
 void web_query_begins() {
-  PortsOn = web_listens();
+  Listening = web_listens();
+  PortsOn = Listening;
 }
 
 bool web_tree_query() {

@@ -71,6 +71,8 @@ constexpr int WEB_KEY_INPUT = 1;
 // The ports told to onPort. WEB_PORT_QUERY opens a query (text: its goal
 // list). WEB_PORT_CUT comes after the Call of a cut, once for each call
 // whose remaining alternatives that cut removes when it exits.
+// WEB_PORT_ANSWER is the query's answer, "yes" or "No" (told also once
+// onPort has had enough of the query's ports).
 enum web_port : int {
   WEB_PORT_QUERY = 0,
   WEB_PORT_CALL = 1,
@@ -82,6 +84,7 @@ enum web_port : int {
   WEB_PORT_TRY = 7,
   WEB_PORT_UNDEFINED = 8,
   WEB_PORT_CUT = 9,
+  WEB_PORT_ANSWER = 10,
 };
 
 struct web_port_event {
@@ -98,7 +101,10 @@ struct web_port_event {
 #ifdef __EMSCRIPTEN__
 // True while onPort is given and wants more ports of this query.
 bool web_ports_on();
-// Tells onPort; false when it wants no more of this query.
+// True when onPort is given.
+bool web_listening();
+// Tells onPort (while web_ports_on(), and an answer while
+// web_listening()); false when it wants no more of this query.
 bool web_port(const web_port_event& event);
 // A query begins: onPort, when given, is told ports again.
 void web_query_begins();
@@ -116,6 +122,9 @@ bool web_interactive();
 void web_before_read(bool console_wait);
 #else
 constexpr bool web_ports_on() {
+  return false;
+}
+constexpr bool web_listening() {
   return false;
 }
 inline bool web_port(const web_port_event&) {

@@ -10,7 +10,7 @@ const [modulePath, examples] = process.argv.slice(2);
 const createQuarvel = require(path.resolve(modulePath));
 const wasmBinary = fs.readFileSync(modulePath.replace(/\.js$/, '.wasm'));
 const NAMES = ['Query', 'Call', 'Exit', '...exit', 'Fail', 'Redo', 'Again', 'Try',
-               'Undefined', 'Cut'];
+               'Undefined', 'Cut', 'Answer'];
 
 let failed = 0;
 function check(what, ok, detail) {
@@ -20,7 +20,8 @@ function check(what, ok, detail) {
 }
 
 // Runs a session; `trees` lists the queries (counted from 1) to run as
-// trees; the port events stop after `cap` attempts of a query.
+// trees; the port events stop after `cap` attempts of a query (the answer
+// is told all the same).
 function session(input, trees = [], cap = Infinity) {
   return new Promise((resolve) => {
     const bytes = Buffer.from(input);
@@ -70,14 +71,15 @@ function of(events, query) {
   const shown = q.filter((e) => e.port !== 'Try').map((e) => e.port + ' ' + e.text);
   check('the ports of the trace, as the tracer shows them', JSON.stringify(shown) === JSON.stringify([
     'Call (grandparent tom ann)', 'Call (parent tom _2_0)', 'Exit (parent tom bob)',
-    'Call (parent bob ann)', 'Exit (parent bob ann)', '...exit (grandparent tom ann)']),
+    'Call (parent bob ann)', 'Exit (parent bob ann)', '...exit (grandparent tom ann)',
+    'Answer yes']),
   shown.join('\n'));
   const [rule, first, second] = q.filter((e) => e.port === 'Call');
   check('a call\'s pair stays through its ports, its parent is the pair of the rule\'s call',
         rule.up === '0:0' && first.up === rule.key && second.up === rule.key &&
         first.key !== second.key &&
         q.filter((e) => e.key === first.key).every((e) => e.up === rule.key) &&
-        q.at(-1).key === rule.key, JSON.stringify(q));
+        q.at(-2).key === rule.key, JSON.stringify(q));
   const tries = q.filter((e) => e.port === 'Try').map((e) => e.file + ':' + e.line + ' ' + e.text);
   check('each clause whose head is tried, with the file and line it was read from', JSON.stringify(tries) ===
         JSON.stringify(['family.pl:24 ((grandparent _0 _1)(parent _0 _2) (parent _2 _1))\n',
@@ -103,17 +105,19 @@ function of(events, query) {
   check('an undefined predicate, then the failure',
         JSON.stringify(q.map((e) => e.port + ' ' + e.text)) ===
         JSON.stringify(['Call (relative ann _0_0)', 'Undefined relative',
-                        'Fail (relative ann _0_0)']), JSON.stringify(q));
+                        'Fail (relative ann _0_0)', 'Answer No']), JSON.stringify(q));
 
   // The page's cap: told enough, a tree query runs on untraced to its
   // answer, and the trace is as it was for the next query.
   ({ out, events } = await session(
     '(consult "queens.pl")\n(queens 8 Q)\nn\n(queens 4 Q)\nn\n(quit)\n', [2], 100));
   q = of(events, '((queens 8 _0_0))');
-  check('ports stop at the cap, and the query answers',
+  check('ports stop at the cap, and the query answers, which is told',
         q.filter((e) => e.port === 'Call' || e.port === 'Redo').length === 100 &&
+        q.at(-1).port === 'Answer' && q.at(-1).text === 'yes' &&
         out.includes('Q = (1 5 8 6 3 7 2 4)'), out);
-  check('the next query is not traced', of(events, '((queens 4 _0_0))').length === 0 &&
+  check('the next query is not traced',
+        JSON.stringify(of(events, '((queens 4 _0_0))').map((e) => e.port)) === '["Answer"]' &&
         out.includes('Q = (2 4 1 3)'));
   // P in reverse trace mode: Again, with the pair of the call run again.
   ({ events } = await session('(consult "family.pl")\n(reverse_trace_mode)\n(trace)\n\n' +

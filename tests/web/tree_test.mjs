@@ -296,8 +296,10 @@ try {
   check('the N-queens tree stops at the cap of 2,000 attempts',
         t.capped && t.attempts === 2000 && t.drawn === 2001, JSON.stringify(t));
   check('and the pane says so', /stopped at its cap of 2000/.test(status), status);
-  check('the query ran on without the trace to its answer',
-        (await screen()).some((l) => l.startsWith('Q = (')), (await screen()).join('\n'));
+  const rootStatus = () => page.$eval('#tree-pane .node[data-id="0"]', (g) => g.dataset.status);
+  check('the query ran on without the trace to its answer, which its node shows',
+        (await screen()).some((l) => l.startsWith('Q = (')) &&
+        await rootStatus() === 'success', (await screen()).join('\n'));
   await (await page.$('#tree-pane')).screenshot({ path: path.join(outDir, 'tree-queens.png') });
   await type('n\n');
 
@@ -313,7 +315,8 @@ try {
   t = await treeState();
   const drawn = t.drawnAt - t.lastBatchAt;
   check('the query makes 1,999 attempts, below the cap',
-        t.attempts === 1999 && t.drawn === 2000 && !t.capped && (await screen()).at(-2) === 'No',
+        t.attempts === 1999 && t.drawn === 2000 && !t.capped &&
+        (await screen()).at(-2) === 'No' && await rootStatus() === 'fail',
         JSON.stringify(t));
   // The same query traced with U (every port printed, no key asked), with
   // the pane open and closed, three times each, in turns; each time the

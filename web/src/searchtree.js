@@ -5,7 +5,7 @@
 // again of the reverse step (Again), which also greys every attempt it
 // abandons. Outcomes: success (Exit, ...exit), failure (Fail), and the
 // alternatives a cut removed (cut, on the attempt whose later clauses or
-// answers it removed).
+// answers it removed); the query's own node takes its answer, yes or No.
 //
 // The interpreter knows a call by two addresses, the frame of the body
 // that called it and the list cell of its goal; the pair stays the same
@@ -14,7 +14,7 @@
 
 export const PORT = {
   QUERY: 0, CALL: 1, EXIT: 2, EXIT_BODY: 3, FAIL: 4, REDO: 5, AGAIN: 6,
-  TRY: 7, UNDEFINED: 8, CUT: 9,
+  TRY: 7, UNDEFINED: 8, CUT: 9, ANSWER: 10,
 };
 const SWITCHES = new RegExp('^\\(?(trace|notrace|suspend_trace|resume_trace|' +
                             'reverse_trace_mode|no_reverse_trace_mode)\\)?$');
@@ -87,6 +87,12 @@ export class SearchTree {
       this.pending = text;
       return;
     }
+    if (port === PORT.ANSWER) {
+      if (this.pending !== null) return;  // a query drawn in no tree
+      this.root.status = text === 'yes' ? 'success' : 'fail';
+      this.touch(this.root);
+      return;
+    }
     if (this.pending !== null) {
       // Nor does one that only switches the tracer (notrace after a
       // trace): the tree of the query traced stays.
@@ -138,10 +144,6 @@ export class SearchTree {
         }
         node.cuts = [];
         this.touch(node);
-        if (node.parent === this.root && allDone(this.root)) {
-          this.root.status = 'success';
-          this.touch(this.root);
-        }
         break;
       }
       case PORT.FAIL: {
@@ -150,10 +152,6 @@ export class SearchTree {
         node.port = 'Fail';
         node.cuts = [];
         this.touch(node);
-        if (node.parent === this.root && !node.abandoned) {
-          this.root.status = 'fail';
-          this.touch(this.root);
-        }
         break;
       }
       case PORT.REDO:
@@ -183,13 +181,6 @@ function reopen(tree, node) {
     n.status = 'running';
     tree.touch(n);
   }
-}
-
-// True when every goal of the query has an attempt that succeeded last.
-function allDone(root) {
-  return root.children.length > 0 &&
-      root.children.every((c) => c.status === 'success' || c.abandoned ||
-                                 c.status === 'fail');
 }
 
 // Greys the attempt and everything under it: the reverse step left them.
