@@ -135,10 +135,14 @@ static void tell_port(int port, NODEPTR goal_list, control_frame* body,
 }
 
 #ifdef __EMSCRIPTEN__
+// A text cut to PORT_TEXT_SIZE needs no more cells than that: a cell
+// prints as one character at least.
 #define CAPTURE(print)                        \
   do {                                        \
     begin_capture(PortText, sizeof PortText); \
+    PrintCellBudget = PORT_TEXT_SIZE;         \
     print;                                    \
+    PrintCellBudget = MAX_PRINT_CELLS;        \
     end_capture();                            \
   } while (0)
 #else
