@@ -19,10 +19,10 @@ function check(what, ok, detail) {
   console.log('FAIL ' + what + (detail ? '\n' + detail : ''));
 }
 
-// Runs a session; `trees` lists the queries (counted from 1) to run as
-// trees; the port events stop after `cap` attempts of a query (the answer
-// is told all the same).
-function session(input, trees = [], cap = Infinity) {
+// Runs a session in `folder`; `trees` lists the queries (counted from 1)
+// to run as trees; the port events stop after `cap` attempts of a query
+// (the answer is told all the same), or when `onPort` answers 1.
+function session(input, trees = [], cap = Infinity, onPort = null, folder = examples) {
   return new Promise((resolve) => {
     const bytes = Buffer.from(input);
     const out = [];
@@ -35,6 +35,7 @@ function session(input, trees = [], cap = Infinity) {
       stdin: () => (at < bytes.length ? bytes[at++] : null),
       stdout: (b) => out.push(b), stderr: (b) => out.push(b),
       onPort(port, body, cell, upBody, upCell, text, file, line) {
+        if (onPort && onPort(port, body, cell, upBody, upCell, text, file, line)) return 1;
         if (port === 0) attempts = 0;
         if ((port === 1 || port === 5 || port === 6) && ++attempts > cap) return 1;
         events.push({ port: NAMES[port], key: body + ':' + cell, up: upBody + ':' + upCell,
@@ -44,7 +45,7 @@ function session(input, trees = [], cap = Infinity) {
       treeQuery: () => trees.includes(++asked),
       preRun: [(m) => {
         m.FS.mkdir('/x');
-        m.FS.mount(m.FS.filesystems.NODEFS, { root: path.resolve(examples) }, '/x');
+        m.FS.mount(m.FS.filesystems.NODEFS, { root: path.resolve(folder) }, '/x');
         m.FS.chdir('/x');
       }],
       onExit: () => resolve({ out: Buffer.from(out).toString('latin1'), events }),
@@ -127,6 +128,28 @@ function of(events, query) {
   check('P is told as Again, for the call whose clause runs again',
         again && again.key === q[0].key && again.text === '(grandparent tom _0_0)',
         JSON.stringify(q));
+
+  // The worker's batches (web/src/treeports.js) stop a query whose goals
+  // try many clauses at 50 ports an attempt of the cap: here 300 goals
+  // each try 400 clauses, in 900 attempts.
+  const { PortEvents } = await import(path.join(__dirname, '..', '..', 'web', 'src',
+                                                'treeports.js'));
+  const batches = [];
+  const worker = new PortEvents((m) => batches.push(m), 2000);
+  const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'quarvel-ports-'));
+  const facts = Array.from({ length: 400 }, (_, i) => `(f X Y ${i + 1})`).join('\n');
+  fs.writeFileSync(path.join(folder, 'many.pl'), facts +
+                   '\n((loop 0))\n((loop N) (f a b 400) (iminus N 1 M) (loop M))\n');
+  ({ out } = await session('(consult "many.pl")\n(loop 300)\nn\n(quit)\n', [2], Infinity,
+                           worker.take, folder));
+  fs.rmSync(folder, { recursive: true, force: true });
+  const all = batches.flatMap((b) => b.events);
+  const from = all.findIndex((e) => e[0] === 0 && e[5] === '((loop 300))');
+  const told = all.slice(from + 1).filter((e) => e[0] !== 0 && e[0] !== 10).length;
+  check('ports stop at 50 an attempt of the cap, and the query answers',
+        told === 100000 && batches.some((b) => b.capped) &&
+        all.slice(from).filter((e) => e[0] === 1 || e[0] === 5).length < 2000 &&
+        out.includes('?-yes\nMore ??-Bye'), JSON.stringify({ told, out }));
 
   console.log(failed ? failed + ' failed' : 'all passed');
   process.exit(failed ? 1 : 0);

@@ -295,7 +295,7 @@ try {
   const status = await page.$eval('#tree-pane .tree-status', (e) => e.textContent);
   check('the N-queens tree stops at the cap of 2,000 attempts',
         t.capped && t.attempts === 2000 && t.drawn === 2001, JSON.stringify(t));
-  check('and the pane says so', /stopped at its cap of 2000/.test(status), status);
+  check('and the pane says so', /stopped at its cap \(2000 attempts/.test(status), status);
   const rootStatus = () => page.$eval('#tree-pane .node[data-id="0"]', (g) => g.dataset.status);
   check('the query ran on without the trace to its answer, which its node shows',
         (await screen()).some((l) => l.startsWith('Q = (')) &&

@@ -258,8 +258,8 @@ export class TreePane {
     const count = model.count;
     this.status.textContent = count === 0 ? 'No ports yet.' :
         count + (count === 1 ? ' attempt' : ' attempts') +
-        (model.capped ? ' — the tree stopped at its cap of ' + count +
-                        ' nodes; the query ran on without it' : '');
+        (model.capped ? ' — the tree stopped at its cap (' + TREE_CAP + ' attempts, or ' +
+                        'their ports); the query ran on without it' : '');
     this.section.classList.toggle('capped', model.capped);
     if (this.follow && !this.fit(0.55)) this.reveal(model.latest);
     const end = performance.now();
