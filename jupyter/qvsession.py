@@ -679,18 +679,13 @@ class Session:
             if kind == "return":
                 interp.send("\n")
                 continue
-            if kind == "more":
-                shown += 1
-                answer = self._ask(front, held, "more")
+            if kind in ("more", "yesno"):
+                # More ? takes y up to the cell's limit of answers; the
+                # stack dump's question is answered n.
+                shown += kind == "more"
+                answer = self._ask(front, held, kind)
                 if answer is None:
-                    answer = "y" if shown < answers else "n"
-                    self._echo(write, held, answer + "\n")
-                interp.typed(answer)
-                interp.send(answer + "\n")
-            elif kind == "yesno":
-                answer = self._ask(front, held, "yesno")
-                if answer is None:
-                    answer = "n"
+                    answer = "y" if kind == "more" and shown < answers else "n"
                     self._echo(write, held, answer + "\n")
                 interp.typed(answer)
                 interp.send(answer + "\n")
