@@ -396,7 +396,7 @@ async function main() {
     onKey: (key) => session && session.send(ch.KEYS, encoder.encode(key)),
     onEnd: () => session && session.send(ch.END, new Uint8Array(0)),
   });
-  tree = new TreePane($('tree-pane'), $('tree-toggle'), { runTree });
+  tree = new TreePane($('tree-pane'), { runTree });
   state.tree = () => tree.testState();
   store = await FileStore.open(examples);
   editor = makeEditor($('editor'), {

@@ -85,10 +85,20 @@ function note(node) {
 }
 
 export class TreePane {
-  // section: the pane's element; toggle: the button that opens it;
-  // runTree(): runs the console's query as a tree, false when it cannot.
-  constructor(section, toggle, { runTree }) {
+  // section: the pane's element; runTree(): runs the console's query as a
+  // tree, false when it cannot. The button that opens and closes the pane
+  // (#tree-toggle) goes into the page's header, after its title.
+  constructor(section, { runTree }) {
     this.section = section;
+    const toggle = document.createElement('button');
+    toggle.id = 'tree-toggle';
+    toggle.type = 'button';
+    toggle.textContent = 'Search tree';
+    toggle.title = 'Show or hide the search tree of the traced query';
+    toggle.setAttribute('aria-controls', section.id);
+    const title = document.querySelector('header h1');
+    if (title) title.after(toggle);
+    else section.before(toggle);
     this.toggle = toggle;
     this.runTree = runTree;
     this.model = new SearchTree();
