@@ -11,10 +11,14 @@
 #include "engine/prunify.h"
 #include "host/prerror.h"
 
-// One builtin: its routine and its name.
+// One builtin: its routine, its name, and the fewest and the most
+// arguments it reads (as the manual's signatures give them; the program
+// checker reports calls with fewer or more).
 struct builtin_row {
   builtin_routine routine;
   const char* name;
+  uint8_t min_args;
+  uint8_t max_args;
 };
 // Every builtin, in registration order; a new builtin needs only its row
 // here and its routine (see docs/internals.md).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the three fuzz targets (source, session, config) with clang's
+# Builds the four fuzz targets (source, session, config, check) with clang's
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer: build.sh
 # [output folder, default build-fuzz-targets]. The modules of the
 # interpreter, as CMakeLists.txt lists them in PR_CORE_SOURCES (all but
@@ -62,7 +62,7 @@ done
 # coverage counters, which an instrumented unit declares differently, and
 # its own branches are no coverage of the interpreter.
 "$cxx" "${common[@]}" -c fuzz/fuzz_runner.cpp -o "$out/fuzz_runner.o"
-for target in source session config; do
+for target in source session config check; do
   "$cxx" "${common[@]}" -fsanitize=fuzzer "${wraps[@]}" \
     "$out/fuzz_runner.o" "fuzz/fuzz_$target.cpp" "$out"/obj/*.o \
     -o "$out/fuzz_$target"

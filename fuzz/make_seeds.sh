@@ -3,8 +3,8 @@
 # makes <folder>/source (every program file of tests/golden: source files,
 # start-up files, initial queries), <folder>/session (every typed `stdin`)
 # and <folder>/config (every quarvel.inf on one line, alone and followed by
-# its case's typed input), and adds the hand-made seeds and past findings of
-# fuzz/seeds.
+# its case's typed input), <folder>/check (the source seeds again), and adds
+# the hand-made seeds and past findings of fuzz/seeds.
 set -eu
 cd "$(dirname "$0")/.."
 out=$1
@@ -26,7 +26,10 @@ for case_dir in tests/golden/*/*/; do
     esac
   done
 done
-for target in source session config; do
+# The checker reads the same programs.
+mkdir -p "$out/check"
+cp "$out"/source/* "$out/check"/ 2> /dev/null || true
+for target in source session config check; do
   [ -d "fuzz/seeds/$target" ] && cp fuzz/seeds/"$target"/* "$out/$target"/ 2> /dev/null || true
 done
 echo "seeds: $(ls "$out/source" | wc -l) source, $(ls "$out/session" | wc -l)" \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CI fuzzing: builds the three targets, seeds them from the transcript tests
+# CI fuzzing: builds the four targets, seeds them from the transcript tests
 # and fuzzes each for a bounded time: run_ci.sh [seconds per target, default
 # 60]. Fails on any crash, sanitizer report, input that runs past the
 # per-input limit (QFUZZ_TIMEOUT, 25 s here: generous, since the instrumented
@@ -21,7 +21,7 @@ for s in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer; do
 done
 passed=0
 failed=0
-for target in source session config; do
+for target in source session config check; do
   art="$PWD/$out/artifacts/$target"
   log="$PWD/$out/$target.log"
   mkdir -p "$art"

@@ -14,6 +14,8 @@ const char* const TypeNames[NODE_TYPE_COUNT] = {
 };  // Order follows node_type.
 
 atom_entry* CurrentPredicate;
+const char* LastParseError;
+bool QuietParseErrors;
 
 constexpr size_t SHOWN_TOKEN_LENGTH = 80;
 constexpr int ILLEGAL_TYPE_LINE = 130;
@@ -22,6 +24,8 @@ NODEPTR parse_error(const char* message) {
   // A console read that Ctrl-C interrupted is given up, not wrong; a read
   // that failed has been reported ("can't read NAME").
   if (PendingSignal && CurrentInput == &ConsoleInput) return nullptr;
+  LastParseError = message;
+  if (QuietParseErrors) return nullptr;
   if (CurrentInput->failed) return nullptr;
   if (strlen(TokenBuffer) > SHOWN_TOKEN_LENGTH)
     TokenBuffer[SHOWN_TOKEN_LENGTH] = '\0';

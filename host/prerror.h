@@ -9,8 +9,12 @@ extern const char* const TypeNames[NODE_TYPE_COUNT];
 extern atom_entry* CurrentPredicate;
 
 // Shows the message and the token (with the line number unless reading the
-// console); returns no term (the parser's failure).
+// console); returns no term (the parser's failure). LastParseError keeps the
+// message; while QuietParseErrors is set (the program checker reads) nothing
+// is shown, and the checker reports the error in its own form.
 NODEPTR parse_error(const char* message);
+extern const char* LastParseError;
+extern bool QuietParseErrors;
 // Shows "Fatal error <text>", waits for Return, exits with status 1.
 [[noreturn]] void fatal_error(const char* text);
 [[noreturn]] void fatal_error_arg(const char* text, const char* text2);

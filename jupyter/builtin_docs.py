@@ -16,7 +16,7 @@ import sys
 
 def registered(source):
     with open(source, encoding="utf-8") as f:
-        return re.findall(r'\{bi_[a-z_]*, "([a-z_]*)"\}', f.read())
+        return re.findall(r'\{bi_[a-z_]*, "([a-z_]*)"[,}]', f.read())
 
 
 def sections(manual):

@@ -15,8 +15,8 @@ constexpr int QUOTE_CLASS_LINE = 252;
 constexpr int UNDERSCORE_CLASS_LINE = 266;
 // Whether the character raw_char delivered last had been given back.
 static bool DeliveredGivenBack;
-static bool InComment;
-static int CommentPrev = ' ';
+bool InComment;
+int CommentPrev = ' ';
 
 static constexpr uint8_t class_of(int c) {
   if (c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20) return CC_BLANK;

@@ -34,6 +34,11 @@ enum token_code : int16_t {
 extern const uint8_t (&CharClass)[256];
 // The last character next_char delivered, -1 at the end.
 extern int16_t CurrentChar;
+// Inside a comment, and the character before in it. A token can end inside
+// a comment (at a line end the comment delivers), so these stay with the
+// input; the program checker saves them around its second reading.
+extern bool InComment;
+extern int CommentPrev;
 
 // Next character of CurrentInput with comments removed, -1 at its end.
 int raw_char();

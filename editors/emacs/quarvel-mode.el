@@ -16,7 +16,8 @@
 ;; Quarvel file when its first character other than blanks and comments is
 ;; an opening parenthesis (`quarvel-file-p', in `magic-mode-alist').
 ;;
-;; The interpreter runs in a buffer with `run-quarvel' (inf-quarvel.el).
+;; The interpreter runs in a buffer with `run-quarvel' (inf-quarvel.el),
+;; and its language server under Eglot (M-x eglot).
 
 ;;; Code:
 
@@ -222,6 +223,23 @@ start with a list."
   (setq-local comment-use-syntax t)
   (setq-local parse-sexp-ignore-comments t)
   (setq-local indent-tabs-mode nil))
+
+;; The language server: `quarvel --lsp' checks the program as it is
+;; edited.  Eglot (M-x eglot in a Quarvel buffer) finds it here: its
+;; diagnostics show through Flymake, the manual's text for a builtin
+;; through ElDoc, and definitions and references through Xref.
+
+(defcustom quarvel-lsp-program "quarvel"
+  "The interpreter whose language server (quarvel --lsp) Eglot starts."
+  :type 'string :group 'quarvel)
+
+(defun quarvel-lsp-contact (&optional _interactive)
+  "The command that starts the language server, for `eglot-server-programs'."
+  (list quarvel-lsp-program "--lsp"))
+
+;;;###autoload
+(with-eval-after-load 'eglot
+  (add-to-list 'eglot-server-programs '(quarvel-mode . quarvel-lsp-contact)))
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.qv\\'" . quarvel-mode))

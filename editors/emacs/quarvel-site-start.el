@@ -9,4 +9,7 @@
   (autoload 'quarvel-file-p "quarvel-mode")
   (autoload 'run-quarvel "inf-quarvel" "Run the Quarvel interpreter in a buffer." t)
   (add-to-list 'auto-mode-alist '("\\.qv\\'" . quarvel-mode))
-  (add-to-list 'magic-mode-alist '(quarvel-file-p . quarvel-mode)))
+  (add-to-list 'magic-mode-alist '(quarvel-file-p . quarvel-mode))
+  (autoload 'quarvel-lsp-contact "quarvel-mode")
+  (with-eval-after-load 'eglot
+    (add-to-list 'eglot-server-programs '(quarvel-mode . quarvel-lsp-contact))))

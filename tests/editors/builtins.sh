@@ -3,7 +3,7 @@
 # registered in builtins/prbltin.cpp, no more and no fewer.
 set -u
 cd "$(dirname "$0")/../.."
-want=$(grep -o '{bi_[a-z_]*, "[a-z_]*"}' builtins/prbltin.cpp | sed 's/.*"\(.*\)".*/\1/' | sort)
+want=$(grep -o '{bi_[a-z_]*, "[a-z_]*"' builtins/prbltin.cpp | sed 's/.*"\(.*\)".*/\1/' | sort)
 count=$(printf '%s\n' "$want" | wc -l)
 failed=0
 check() {

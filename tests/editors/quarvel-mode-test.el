@@ -272,4 +272,61 @@ Can't load quarvel.ini
             (when region-file (should-not (file-exists-p region-file))))))
       (delete-directory folder t))))
 
+;; A real Eglot session with the language server that quarvel-mode
+;; registers: a diagnostic at its line through Flymake, and a hover.
+(defun quarvel-test-wait (predicate)
+  "Wait up to 20 seconds for PREDICATE to hold; its value."
+  (let ((value nil) (tries 200))
+    (while (and (not (setq value (funcall predicate))) (> tries 0))
+      (accept-process-output nil 0.1)
+      (setq tries (1- tries)))
+    value))
+
+(ert-deftest quarvel-eglot-session ()
+  "Eglot runs `quarvel --lsp' for a Quarvel buffer: diagnostics and hover."
+  (skip-unless (and (require 'eglot nil t)
+                    (not (equal (getenv "QUARVEL_HAVE_LSP") "0"))))
+  (let* ((binary (getenv "QUARVEL_BINARY"))
+         (folder (file-name-as-directory (make-temp-file "quarvel-lsp" t)))
+         (quarvel-lsp-program (expand-file-name binary quarvel-test-root))
+         (file (expand-file-name "sums.pl" folder))
+         (eglot-sync-connect t)
+         buffer)
+    (should binary)
+    (with-temp-file file
+      (insert "/* summ on line 4 is a slip for sum */\n"
+              "((sum () 0))\n"
+              "((sum (H|T) S) (sum T S1) (iplus H S1 S))\n"
+              "((average L A) (summ L S) (iplus S 1 A))\n"))
+    (unwind-protect
+        (progn
+          (setq buffer (find-file-noselect file))
+          (with-current-buffer buffer
+            (should (eq major-mode 'quarvel-mode))
+            (apply #'eglot (eglot--guess-contact))
+            (should (eglot-current-server))
+            (flymake-start)
+            (let ((diagnostic
+                   (quarvel-test-wait
+                    (lambda () (car (flymake-diagnostics))))))
+              (should diagnostic)
+              (should (= 4 (line-number-at-pos
+                            (flymake-diagnostic-beg diagnostic))))
+              (should (string-match-p "did you mean sum\\?"
+                                      (flymake-diagnostic-text diagnostic))))
+            (goto-char (point-min))
+            (search-forward "(iplus H")
+            (backward-char 5)
+            (let ((hover (jsonrpc-request
+                          (eglot-current-server) :textDocument/hover
+                          (eglot--TextDocumentPositionParams))))
+              (should (string-match-p
+                       "(iplus A B Sum)"
+                       (plist-get (plist-get hover :contents) :value))))
+            (eglot-shutdown (eglot-current-server))))
+      (when (buffer-live-p buffer)
+        (with-current-buffer buffer (set-buffer-modified-p nil))
+        (kill-buffer buffer))
+      (delete-directory folder t))))
+
 ;;; quarvel-mode-test.el ends here

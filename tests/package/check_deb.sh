@@ -44,6 +44,8 @@ for file in /usr/bin/quarvel $doc/manual.md $doc/behaviour.md $doc/copyright \
     $doc/examples/family.pl $doc/examples/quarvel.inf \
     /usr/share/vim/vimfiles/syntax/quarvel.vim \
     /usr/share/vim/vimfiles/ftdetect/quarvel.vim \
+    /usr/share/nvim/site/ftdetect/quarvel.vim \
+    /usr/share/nvim/site/ftplugin/quarvel.lua \
     /usr/share/emacs/site-lisp/quarvel/quarvel-mode.el \
     /usr/share/emacs/site-lisp/quarvel/inf-quarvel.el \
     /etc/emacs/site-start.d/50quarvel.el \
@@ -96,9 +98,13 @@ last=$(sed -n 4p "$scratch/empty.out")
 for line in "$first" "$last"; do
   grep -qxF "       $line" "$scratch/man.txt" || fault "the manual page does not show the line: $line"
 done
-for text in "$doc/manual.md" "$doc/examples" --help --version; do
+for text in "$doc/manual.md" "$doc/examples" --help --version --check --lsp; do
   grep -qF -- "$text" "$scratch/man.txt" || fault "the manual page does not mention $text"
 done
+
+echo "== the checker"
+quarvel --check $doc/examples/expert.pl > "$scratch/check.out" ||
+  fault "quarvel --check $doc/examples/expert.pl: $(cat "$scratch/check.out")"
 
 echo "== the editors find their files"
 if command -v vim > /dev/null; then
@@ -109,6 +115,14 @@ if command -v vim > /dev/null; then
     -c 'qall!' < /dev/null || true
   [ "$(tr '\n' ' ' < "$scratch/vim.out" 2> /dev/null)" = "quarvel quarvelFunctor " ] ||
     fault "Vim: $(cat "$scratch/vim.out" 2> /dev/null) at (parent in family.pl"
+fi
+if command -v nvim > /dev/null; then
+  cp $doc/examples/family.pl "$scratch/"
+  HOME=$scratch nvim --headless -i NONE -c "edit $scratch/family.pl" \
+    -c "call writefile([&filetype, &omnifunc], '$scratch/nvim.out')" \
+    -c 'qall!' < /dev/null > /dev/null 2>&1 || true
+  [ "$(tr '\n' ' ' < "$scratch/nvim.out" 2> /dev/null)" = "quarvel v:lua.vim.lsp.omnifunc " ] ||
+    fault "Neovim: $(cat "$scratch/nvim.out" 2> /dev/null) for family.pl (no language server)"
 fi
 if command -v emacs > /dev/null; then
   mode=$(emacs --batch --eval "(progn (find-file \"$scratch/examples/family.pl\")

@@ -1,0 +1,1 @@
+((helper X) (display X) (helpr X))

@@ -1,0 +1,4 @@
+(a b)
+/* this comment
+   is never closed
+(c d)

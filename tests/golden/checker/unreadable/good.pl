@@ -1,0 +1,2 @@
+/* Clean: nothing is shown for it. */
+((double X Y) (iplus X X Y))
