@@ -325,7 +325,8 @@ export class TreePane {
                svgElement('text', { class: 'mark', x: 7, y: 16 }),
                svgElement('text', { class: 'goal', x: 22, y: 16 }),
                svgElement('text', { class: 'note', x: 8, y: 31 }),
-               svgElement('text', { class: 'cutmark', x: NODE_WIDTH - 20, y: 16 }));
+               svgElement('text', { class: 'cutmark', x: NODE_WIDTH - 20, y: 16 }),
+               svgElement('title'));
       g.onclick = () => this.select(node, false);
       g.onkeydown = (e) => this.nodeKey(e, node);
       this.elements.set(node.id, g);
@@ -345,7 +346,7 @@ export class TreePane {
     if (node.exit !== null) g.dataset.exit = node.exit;
     if (node.cut) g.dataset.cut = '1';
     if (node.abandoned) g.dataset.abandoned = '1';
-    const [, markText, goalText, noteText, cutText] = g.children;
+    const [, markText, goalText, noteText, cutText, title] = g.children;
     const query = node.id === 0;
     markText.textContent = query ? '' : mark(node);
     goalText.textContent = cut(query ? '?- ' + node.goal : node.goal,
@@ -353,6 +354,9 @@ export class TreePane {
     goalText.setAttribute('x', query ? 8 : 22);
     noteText.textContent = cut(note(node), 34);
     cutText.textContent = node.cut ? '✂' : '';
+    // The whole goal, where the label is cut short, as the pointer rests.
+    title.textContent = node.exit !== null && node.exit !== node.goal ?
+        node.goal + '\n' + node.exit : node.goal;
     // The name begins with the text shown, as a name taken from it would.
     const shown = [markText, goalText, noteText, cutText].map((t) => t.textContent)
         .filter((t) => t).join(' ');
