@@ -27,7 +27,7 @@ cd "$(dirname "$0")/.."
 
 # name:N, N chosen so that one timed run takes about a second.
 benchmarks=(nrev:45000 queens:170 qsort:30000 deriv:140000 zebra:800 loop:25000
-  hanoi:60000 primes:30000)
+  hanoi:60000 primes:30000 facts:3000000 collect:40000)
 nrev_inferences=496
 
 runs=7

@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 mkdir -p "$profile"
 rm -f "$profile"/*.gcda "$profile/trained"
 for run in nrev:1000 queens:4 qsort:600 deriv:3000 zebra:16 loop:500 hanoi:1200 \
-  primes:600; do
+  primes:600 facts:60000 collect:800; do
   name=${run%:*}
   (cd "$name" && printf '(check)\n((bench %s))\n(quit)\n' "${run#*:}" |
     "$quarvel" "$name.pl" > /dev/null)

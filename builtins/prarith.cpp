@@ -9,6 +9,7 @@
 
 #include "builtins/prbltin.h"
 #include "core/pralloc.h"
+#include "database/prindex.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
@@ -38,62 +39,56 @@ static bool two_reals(double* x, double* y) {
   return true;
 }
 
-// Integer results wrap modulo 2^32: the operations are done on unsigned
-// values, where wrapping is defined, and the bits are read back as signed.
-static uint32_t bits(int32_t v) {
-  return static_cast<uint32_t>(v);
-}
-
-static int32_t from_bits(uint32_t v) {
-  return static_cast<int32_t>(v);
-}
-
 int16_t bi_iplus() {
   int32_t a, b;
   arg_reader r = read_args();
   if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
-  return unify_next_int(r, from_bits(bits(a) + bits(b)));
+  return unify_next_int(r, int_arith(INT_PLUS, a, b));
 }
 
 int16_t bi_iminus() {
   int32_t a, b;
   arg_reader r = read_args();
   if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
-  return unify_next_int(r, from_bits(bits(a) - bits(b)));
+  return unify_next_int(r, int_arith(INT_MINUS, a, b));
 }
 
 int16_t bi_imult() {
   int32_t a, b;
   arg_reader r = read_args();
   if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
-  return unify_next_int(r, from_bits(bits(a) * bits(b)));
+  return unify_next_int(r, int_arith(INT_TIMES, a, b));
 }
 
 int16_t bi_iless() {
   int32_t a, b;
   arg_reader r = read_args();
   if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
-  return a < b ? BUILTIN_SUCCESS : BUILTIN_FAIL;
+  return int_less(a, b) ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
 
 int16_t bi_ileq() {
   int32_t a, b;
   arg_reader r = read_args();
   if (!two_ints(r, &a, &b)) return BUILTIN_ERROR;
-  return a <= b ? BUILTIN_SUCCESS : BUILTIN_FAIL;
+  return int_less_or_equal(a, b) ? BUILTIN_SUCCESS : BUILTIN_FAIL;
 }
 
 // Overwrites the INT node argument 1 leads to, wherever it lives: a number
 // of the query, of a builtin's result or of a stored clause, which then
 // shows the new value to every later use. Not trailed, so backtracking
-// keeps it. Argument 2 is fetched first.
+// keeps it. Argument 2 is fetched first. A stored number may be a clause's
+// first argument, which the index keys the clause by: the chains with
+// integer keys are indexed again.
 int16_t bi_imodify() {
   NODEPTR value = typed_arg(2, INT);
   if (!value) return BUILTIN_ERROR;
   int32_t b = value->value.integer;
   NODEPTR target = typed_arg(1, INT);
   if (!target) return BUILTIN_ERROR;
+  if (target->value.integer == b) return BUILTIN_SUCCESS;
   target->value.integer = b;
+  if (!in_zone(ControlStack, target)) rekey_integer_clauses();
   return BUILTIN_SUCCESS;
 }
 
@@ -158,7 +153,8 @@ static bool holds_at_least(const char* text, size_t count) {
 int16_t bi_string_nth() {
   NODEPTR n = typed_arg(1, INT);
   if (!n) return BUILTIN_ERROR;
-  auto position = static_cast<int16_t>(bits(n->value.integer) & 0xFFFF);
+  auto position =
+      static_cast<int16_t>(static_cast<uint32_t>(n->value.integer) & 0xFFFF);
   if (position < 0) return BUILTIN_FAIL;
   NODEPTR s = typed_arg(2, STRING);
   if (!s) return BUILTIN_ERROR;

@@ -17,7 +17,11 @@ temp_zone TempZone;
 uint32_t TempGeneration = 1;
 char* HeapShadow;
 uintptr_t HeapShadowRoom;
-char* StringShadow;
+uintptr_t StringShadowDelta;
+uintptr_t TempShadowDelta;
+// The shadow blocks themselves, which the deltas reach.
+static char* StringShadow;
+static char* TempClauseShadow;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -58,6 +62,9 @@ static void init_temp_zone(uint16_t size) {
   uint32_t byte_room = native + 8;
   char* block =
       static_cast<char*>(host_alloc(node_room + clause_room + byte_room));
+  TempClauseShadow = static_cast<char*>(host_alloc(clause_room));
+  TempShadowDelta = reinterpret_cast<uintptr_t>(TempClauseShadow) -
+                    reinterpret_cast<uintptr_t>(block + node_room);
   TempZone.size = size;
   TempZone.used = 0;
   TempZone.base = block;
@@ -81,6 +88,8 @@ void init_zones(const uint16_t sizes[6]) {
   init_zone(StringZone, sizes[1], 0);
   StringShadow =
       static_cast<char*>(host_alloc(uint32_t{sizes[1]} * NATIVE_FACTOR));
+  StringShadowDelta = reinterpret_cast<uintptr_t>(StringShadow) -
+                      reinterpret_cast<uintptr_t>(StringZone.base);
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);
   init_zone(SubstStack, sizes[4], SUBST_SLACK_CELLS * sizeof(subst_cell));
@@ -158,8 +167,11 @@ pair* alloc_pair(int kind) {
 }
 
 atom_entry* alloc_atom_entry(int kind) {
-  return static_cast<atom_entry*>(
+  auto* a = static_cast<atom_entry*>(
       kind_alloc(ATOM_ENTRY_SIZE, kind, TempZone.bytes));
+  if (in_zone(StringZone, a))
+    memset(atom_shadow(a), 0, native_size(ATOM_ENTRY_SIZE));
+  return a;
 }
 
 double* alloc_real(int kind) {
@@ -182,12 +194,17 @@ clause_record* alloc_clause(int kind) {
     auto* t = static_cast<temp_clause*>(
         temp_bump(TempZone.clauses, CLAUSE_SIZE, sizeof(temp_clause)));
     t->clause.is_temp = 1;
+    t->clause.in_index = 0;
     t->generation = TempGeneration;
+    memset(clause_shadow(&t->clause), 0, sizeof(temp_clause));
     return &t->clause;
   }
   auto* c = static_cast<clause_record*>(
       kind_alloc(CLAUSE_SIZE, kind, TempZone.clauses));
   c->is_temp = 0;
+  c->in_index = 0;
+  if (in_zone(StringZone, c))
+    memset(clause_shadow(c), 0, native_size(CLAUSE_SIZE));
   return c;
 }
 
@@ -242,12 +259,7 @@ void give_back_store(char* heap, char* strings) {
     memset(HeapShadow + from, 0, static_cast<size_t>(Heap.top - heap));
     Heap.top = heap;
   }
-  if (strings && strings < StringZone.top) {
-    size_t from = static_cast<size_t>(strings - StringZone.base);
-    memset(StringShadow + from, 0,
-           static_cast<size_t>(StringZone.top - strings));
-    StringZone.top = strings;
-  }
+  if (strings && strings < StringZone.top) StringZone.top = strings;
 }
 
 void unbind_all_cells() {

@@ -57,9 +57,6 @@ extern uint32_t TempGeneration;  // advanced each time the temp zone is emptied
 // stays true while it lives; give_back_store clears the shadow of the
 // pairs it gives back. The resolution loop keeps its goal notes here.
 extern char* HeapShadow;
-// The same for records of the string zone, whose clause records keep
-// where they were read (database/prconsult.h) at their offset.
-extern char* StringShadow;
 
 constexpr uint16_t NODE_SIZE = 6;
 constexpr uint16_t PAIR_SIZE = 12;
@@ -140,10 +137,18 @@ clause_record* alloc_clause(int kind);
 // A predicate entry in the string zone, atom NilAtom, next null.
 predicate_entry* alloc_predicate_entry();
 
+// The room tests, which every path that allocates calls: the allocators
+// below and the resolution loop's own fast paths.
+//
+// True when the control stack has room for blocks of `native` native bytes
+// together (native_size of each).
+inline bool control_room_native(uintptr_t native) {
+  return native < static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+}
+
 // True when the control stack has room for a block of `size` bytes.
 inline bool control_room(uint32_t size) {
-  return native_size(size) <
-         static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+  return control_room_native(native_size(size));
 }
 
 // The control stack, bump-allocated on the hot path.
@@ -160,12 +165,18 @@ inline bool trail_full() {
          TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
 }
 
-// A new trail entry; the caller stores the cell it has just bound.
-inline subst_cell** trail_alloc() {
-  if (trail_full()) stack_overflow("trail");
+// A new trail entry where the trail's room has been tested; the caller
+// stores the cell it has just bound.
+inline subst_cell** place_trail_entry() {
   char* entry = Trail.top;
   Trail.top = entry + TRAIL_ENTRY_SIZE * NATIVE_FACTOR;
   return reinterpret_cast<subst_cell**>(entry);
+}
+
+// place_trail_entry, where a full trail ends the program.
+inline subst_cell** trail_alloc() {
+  if (trail_full()) stack_overflow("trail");
+  return place_trail_entry();
 }
 
 // True when the substitution stack has room for an environment of
@@ -197,6 +208,25 @@ inline bool in_zone(const zone& z, const void* ref) {
 }
 bool in_temp_zone(const void* ref);
 
+// Derived data about clause records and atom entries, outside every zone's
+// charges: each record of the string zone and each slot of the temp zone's
+// clause arena has a shadow as large as itself, at a fixed distance from it
+// (StringShadowDelta, TempShadowDelta). alloc_clause and alloc_atom_entry
+// clear it, so a record's shadow never holds what an earlier record at the
+// same place left. The clause database keeps its first-argument index and
+// the last clause of each chain here (database/prindex.h).
+extern uintptr_t StringShadowDelta;
+extern uintptr_t TempShadowDelta;
+inline void* clause_shadow(const clause_record* c) {
+  return reinterpret_cast<void*>(
+      reinterpret_cast<uintptr_t>(c) +
+      (c->is_temp ? TempShadowDelta : StringShadowDelta));
+}
+inline void* atom_shadow(const atom_entry* a) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) +
+                                 StringShadowDelta);
+}
+
 // The shadow of the heap pair at ref (HeapShadow), or null when ref is not
 // the address of a pair lying wholly in the heap's storage.
 extern uintptr_t HeapShadowRoom;  // the offsets at which a pair fits
@@ -204,17 +234,6 @@ inline char* heap_shadow(const pair* ref) {
   uintptr_t offset =
       reinterpret_cast<uintptr_t>(ref) - reinterpret_cast<uintptr_t>(Heap.base);
   return offset < HeapShadowRoom ? HeapShadow + offset : nullptr;
-}
-
-// The shadow of the string-zone record at ref (StringShadow), room for
-// `size` bytes, or null when ref is not the address of a record of that
-// size lying wholly in the string zone's storage.
-inline char* string_shadow(const void* ref, uint32_t size) {
-  uintptr_t offset = reinterpret_cast<uintptr_t>(ref) -
-                     reinterpret_cast<uintptr_t>(StringZone.base);
-  uintptr_t room = static_cast<uintptr_t>(StringZone.end - StringZone.base);
-  return offset < room && size <= room - offset ? StringShadow + offset
-                                                : nullptr;
 }
 
 // Returns when ref lies in the heap, string zone, control stack or temp
@@ -237,8 +256,7 @@ store_marks mark_store();
 // clause made since has been dropped again.
 bool store_unchanged(const store_marks& m);
 // Lowers the heap top to `heap` and clears the shadow of the pairs given
-// back; lowers the string zone top to `strings` unless that is null, and
-// clears the shadow of the records given back there.
+// back; lowers the string zone top to `strings` unless that is null.
 // REQUIRES: nothing that lives on refers to the records given back.
 void give_back_store(char* heap, char* strings);
 // Makes every cell of the substitution stack unbound, its slack too (a

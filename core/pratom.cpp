@@ -36,6 +36,7 @@ atom_entry* new_atom(const char* name, int kind) {
   e->listed = false;
   e->list_skip = 0;
   e->inline_op = 0;
+  e->index_flags = 0;
   return e;
 }
 

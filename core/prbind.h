@@ -67,6 +67,14 @@ inline int bind(NODEPTR var, subst_cell* var_env, NODEPTR value,
   return 1;
 }
 
+// Binds the cell to the value molecule and trails it, where the trail's
+// room has been tested: the binding of the loop's fast paths.
+inline void bind_in_room(subst_cell* cell, NODEPTR value, subst_cell* env) {
+  cell->env = env;
+  cell->bound = value;
+  *place_trail_entry() = cell;
+}
+
 // Unbinds every cell trailed since the mark and lowers the trail to it.
 inline void undo_trail(subst_cell** mark) {
   subst_cell** top = reinterpret_cast<subst_cell**>(Trail.top);

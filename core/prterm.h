@@ -81,11 +81,13 @@ struct atom_entry {
   } definition;
   bool listed;  // has an entry in PredicateList
   // User atom: how many clauses at the start of the chain a goal whose
-  // first argument is a list cell passes over untried (see index_clauses).
+  // first argument is a list cell passes over untried (database/prindex.h).
   uint8_t list_skip;
   // Builtin atom: which of the builtins the untraced loop runs inline it
   // is (an inline_op of engine/prlush.cpp), or 0.
   uint8_t inline_op;
+  // User atom: what its chain's index holds (database/prindex.h).
+  uint8_t index_flags;
 };
 
 struct clause_record {
@@ -102,6 +104,9 @@ struct clause_record {
   uint8_t is_temp : 1;      // 1 when made in the temp zone: a temp_clause
   uint8_t simple_head : 1;  // a permanent clause, head_is_simple
   uint8_t plain_head : 1;   // simple, with variables for arguments
+  // In a chain whose candidates the untraced loop finds through its index
+  // (database/prindex.h).
+  uint8_t in_index : 1;
   uint8_t first_type;
 };
 
@@ -208,6 +213,30 @@ inline void set_clause_head(clause_record* c, NODEPTR head) {
       (second.type == PAIR && second.value.list->head.type == ATOM))
     c->first_type = KEYED_VAR;
 }
+
+// The integer builtins' arithmetic, one for their routines and for the
+// resolution loop's inline forms of them alike: sums, differences and
+// products wrap modulo 2^32 (done on unsigned values, where wrapping is
+// defined, and read back as signed); comparisons are signed.
+enum int_operation : uint8_t {
+  INT_PLUS,
+  INT_MINUS,
+  INT_TIMES,
+};
+constexpr int32_t int_arith(int_operation op, int32_t a, int32_t b) {
+  uint32_t x = static_cast<uint32_t>(a);
+  uint32_t y = static_cast<uint32_t>(b);
+  uint32_t bits = op == INT_PLUS ? x + y : op == INT_MINUS ? x - y : x * y;
+  return static_cast<int32_t>(bits);
+}
+constexpr bool int_less(int32_t a, int32_t b) {
+  return a < b;
+}
+constexpr bool int_less_or_equal(int32_t a, int32_t b) {
+  return a <= b;
+}
+static_assert(int_arith(INT_PLUS, 2147483647, 1) == -2147483647 - 1);
+static_assert(int_arith(INT_TIMES, 65536, 65536) == 0);
 
 // A molecule is a node read in an environment.
 struct molecule {

@@ -6,6 +6,7 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "database/prcopy.h"
+#include "database/prindex.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "printer/prprint.h"
@@ -14,16 +15,28 @@
 char ConsultFileName[CONSULT_NAME_SIZE];
 
 // The names clauses were consulted by; a clause's note holds its name's
-// index plus one (0: none) and its line.
+// index plus one (0: none) and its line. The notes are a block as large as
+// the string zone's storage, made at the first clause, in which the clause
+// record at offset k keeps its note at offset k (the zone's own shadow
+// holds the index there); make_clause clears a new clause's note.
 static char OriginFiles[MAX_ORIGIN_FILES][CONSULT_NAME_SIZE];
 static int OriginFileCount;
 struct origin_note {
   int32_t file;
   int32_t line;
 };
+static_assert(sizeof(origin_note) <= native_size(CLAUSE_SIZE));
+static char* OriginNotes;
 
+// The note of a clause of the string zone; null for any other clause.
 static origin_note* origin_note_of(const clause_record* c) {
-  return reinterpret_cast<origin_note*>(string_shadow(c, sizeof(origin_note)));
+  uintptr_t offset = reinterpret_cast<uintptr_t>(c) -
+                     reinterpret_cast<uintptr_t>(StringZone.base);
+  uintptr_t room = static_cast<uintptr_t>(StringZone.end - StringZone.base);
+  if (offset >= room || room - offset < sizeof(origin_note)) return nullptr;
+  if (!OriginNotes)
+    OriginNotes = static_cast<char*>(host_alloc(static_cast<uint32_t>(room)));
+  return reinterpret_cast<origin_note*>(OriginNotes + offset);
 }
 
 // The index plus one of ConsultFileName in OriginFiles, entered when new;
@@ -40,7 +53,6 @@ static int32_t origin_file() {
 }
 
 void note_origin(clause_record* c) {
-  static_assert(sizeof(origin_note) <= native_size(CLAUSE_SIZE));
   if (origin_note* note = origin_note_of(c)) *note = {origin_file(), TermLine};
 }
 
@@ -54,6 +66,7 @@ clause_origin origin_of(const clause_record* c) {
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate) {
   clause_record* c = alloc_clause(kind);
+  if (origin_note* note = origin_note_of(c)) *note = {0, 0};
   c->next = nullptr;
   set_clause_head(c, head);
   c->body = body;
@@ -84,11 +97,11 @@ void register_predicate(atom_entry* atom) {
 
 void add_clause_last(clause_record* c, atom_entry* atom) {
   register_predicate(atom);
-  clause_record** link = &atom->definition.clauses;
-  while (*link)
-    link = &(*link)->next;
-  *link = c;
-  index_clauses(atom);
+  if (atom->definition.clauses)
+    index_of(atom)->last->next = c;
+  else
+    atom->definition.clauses = c;
+  index_append(atom, c);
 }
 
 // Divides a clause into head and body: a list starting with an atom is a

@@ -19,9 +19,9 @@ clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate);
 // Where a clause was read: the name it was consulted by and the line its
 // text begins on. Kept for each clause consult stores, outside every
-// zone's charges (in the string zone's shadow, with the names in a table
-// of MAX_ORIGIN_FILES); file is null for a clause that was not read from
-// a file (asserted, or past the table).
+// zone's charges (a block beside the string zone, with the names in a
+// table of MAX_ORIGIN_FILES); file is null for a clause that was not read
+// from a file (asserted, or past the table).
 constexpr int MAX_ORIGIN_FILES = 64;
 struct clause_origin {
   const char* file;

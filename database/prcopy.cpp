@@ -6,6 +6,7 @@
 #include "core/pratom.h"
 #include "core/prbind.h"
 #include "database/prconsult.h"
+#include "database/prindex.h"
 #include "host/prconsole.h"
 
 subst_cell* CopyVarMap[MAX_CLAUSE_VARS];
@@ -227,7 +228,7 @@ bool assert_first(int kind, NODEPTR term, subst_cell* env) {
   register_predicate(predicate);
   c->next = predicate->definition.clauses;
   predicate->definition.clauses = c;
-  index_clauses(predicate);
+  index_prepend(predicate, c);
   return true;
 }
 
@@ -248,9 +249,10 @@ bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n) {
   for (int32_t i = 2; before && i < n; ++i)
     before = before->next;
   if (!before) return false;
+  forget_index(atom);
   c->next = before->next;
   before->next = c;
-  index_clauses(atom);
+  build_index(atom);
   return true;
 }
 
@@ -259,29 +261,16 @@ bool remove_clause_from(atom_entry* atom, clause_record* c) {
   while (*link && *link != c)
     link = &(*link)->next;
   if (!*link) return false;
+  forget_index(atom);
   *link = c->next;
-  index_clauses(atom);
+  build_index(atom);
   return true;
-}
-
-void index_clauses(atom_entry* atom) {
-  atom->list_skip = 0;
-  if (is_builtin_atom(atom)) return;
-  uint16_t largest = 0;
-  uint8_t count = 0;
-  for (const clause_record* c = atom->definition.clauses; c; c = c->next) {
-    bool constant = first_is_constant(c->first_type);
-    if (!constant || c->is_temp || count == UINT8_MAX) {
-      if (c->env_size >= largest) atom->list_skip = count;
-      return;
-    }
-    if (c->env_size > largest) largest = c->env_size;
-    ++count;
-  }
 }
 
 // Drops the temporary clauses of one chain, keeping the others in order.
 static void unlink_temp_clauses(atom_entry* atom) {
+  if (!(atom->index_flags & INDEX_TEMP)) return;
+  forget_index(atom);
   clause_record* c = atom->definition.clauses;
   while (c && (c->is_temp & 1))
     c = c->next;
@@ -293,7 +282,7 @@ static void unlink_temp_clauses(atom_entry* atom) {
     c->next = after;
     c = after;
   }
-  index_clauses(atom);
+  build_index(atom);
 }
 
 void remove_temp_clauses() {

@@ -65,15 +65,6 @@ bool insert_clause_at(clause_record* c, atom_entry* atom, int32_t n);
 // The clause keeps its own next and its storage.
 bool remove_clause_from(atom_entry* atom, clause_record* c);
 
-// Counts, for the resolution loop, the permanent clauses opening the
-// atom's chain whose first argument is a constant, which a goal whose first
-// argument is a list cell cannot match. They count only when a clause
-// follows them whose environment is at least as large as each of theirs:
-// passing over them then changes nothing that can be seen, since that
-// clause's try overflows wherever one of theirs would have. Called at
-// every change of a chain.
-void index_clauses(atom_entry* atom);
-
 // Unlinks every temporary clause from every user predicate and empties the
 // temp zone.
 void remove_temp_clauses();

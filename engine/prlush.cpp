@@ -5,6 +5,7 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "database/prindex.h"
 #include "engine/prtrace.h"
 #include "engine/prunify.h"
 #include "host/prconsole.h"
@@ -142,11 +143,6 @@ atom_entry* goal_predicate() {
   return v.predicate;
 }
 
-void cut_alternatives() {
-  while (LastBack && LastBack >= QueryBase && LastBack >= ParentFrame)
-    LastBack = LastBack->previous_back;
-}
-
 void reset_stacks() {
   // No query frame survives: a stack dump from here to the next init_query
   // has no ancestors to list.
@@ -214,13 +210,52 @@ static inline bool first_arg_clashes(const clause_record* c,
 }
 
 // The clause a goal whose first argument is a list cell tries first: the
-// chain less the clauses index_clauses counted, whose tries would fail at
+// chain less the clauses list_skip counts, whose tries would fail at
 // once and print nothing below trace level 2.
 static inline clause_record* pass_constant_clauses(clause_record* c,
                                                    uint8_t count) {
   for (; count > 0; --count)
     c = c->next;
   return c;
+}
+
+// True when the untraced loop finds the goal's candidates through the
+// predicate's index: its chain is indexed, the goal's first argument has a
+// key, and the substitution stack has room for the chain's largest
+// environment, so that every try passed over would have failed at the first
+// argument, before any binding and without an overflow. Nothing of this
+// changes while one goal's clauses are tried: the call and each failed try
+// find the same answer.
+template <bool TRACED>
+__attribute__((always_inline)) inline bool goes_by_index(
+    const atom_entry* predicate, const goal_args& goal) {
+  return !TRACED && uses_index(predicate) && has_key(goal.first_type) &&
+         subst_room(index_of(predicate)->max_env);
+}
+
+// The candidate after c, a candidate of an indexed chain for the goal's
+// key: the clause the loop tries next when a try of c fails.
+__attribute__((always_inline)) inline clause_record* candidate_after(
+    clause_record* c, const goal_args& goal) {
+  const clause_index& ci = *index_of(c);
+  return next_candidate(ci.predicate, c, ci, key_value(goal.first),
+                        goal.first_type);
+}
+
+// True when backtracking into a choice frame that tried c goes on by the
+// index: c is in an indexed chain the untraced loop goes by for the goal
+// (goes_by_index) and is a candidate of the goal's key. c's chain is the
+// one its next leads along, whichever predicate the goal names now, and
+// the chain's index gives the clauses of that walk that do not clash.
+// Otherwise the walk goes on from c's next: c has been removed from its
+// chain since it was tried, or its key or the goal's has been rewritten.
+template <bool TRACED>
+__attribute__((always_inline)) inline bool resumes_by_index(
+    const clause_record* c, const goal_args& goal) {
+  if (TRACED || !c->in_index || !has_key(goal.first_type)) return false;
+  const clause_index& ci = *index_of(c);
+  return goes_by_index<TRACED>(ci.predicate, goal) &&
+         candidate_holds(ci, key_value(goal.first), goal.first_type);
 }
 
 // The goal list after its first goal. A cell that is no longer a list cell
@@ -300,21 +335,24 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   if (!inline_arg(list, env, a, cell) || a->type != INT) return INLINE_ROUTINE;
   if (!inline_arg(list, env, b, cell) || b->type != INT) return INLINE_ROUTINE;
   if constexpr (OP == OP_ILESS)
-    return a->value.integer < b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+    return int_less(a->value.integer, b->value.integer) ? INLINE_SUCCESS
+                                                        : INLINE_FAIL;
   if constexpr (OP == OP_ILEQ)
-    return a->value.integer <= b->value.integer ? INLINE_SUCCESS : INLINE_FAIL;
+    return int_less_or_equal(a->value.integer, b->value.integer)
+               ? INLINE_SUCCESS
+               : INLINE_FAIL;
   // The out argument: an unbound variable (cell, which the routine binds)
   // or an integer.
   if (!inline_arg(list, env, out, cell)) return INLINE_ROUTINE;
-  // Integer results wrap modulo 2^32, as the routines compute them.
-  uint32_t x = static_cast<uint32_t>(a->value.integer);
-  uint32_t y = static_cast<uint32_t>(b->value.integer);
-  uint32_t bits = OP == OP_IPLUS ? x + y : OP == OP_IMINUS ? x - y : x * y;
-  auto value = static_cast<int32_t>(bits);
+  // The routines' own arithmetic.
+  int32_t value = int_arith(OP == OP_IPLUS    ? INT_PLUS
+                            : OP == OP_IMINUS ? INT_MINUS
+                                              : INT_TIMES,
+                            a->value.integer, b->value.integer);
   if (!cell && out->type != INT) return INLINE_ROUTINE;
   // Room for the result node and then the call's frame.
-  if (native_size(NODE_SIZE) + native_size(DETERMINISTIC_FRAME_SIZE) >=
-          static_cast<uintptr_t>(ControlStack.end - ControlStack.top) ||
+  if (!control_room_native(native_size(NODE_SIZE) +
+                           native_size(DETERMINISTIC_FRAME_SIZE)) ||
       (cell && trail_full()))
     return INLINE_ROUTINE;
   auto* result = reinterpret_cast<NODEPTR>(ControlStack.top);
@@ -325,12 +363,8 @@ __attribute__((always_inline)) inline inline_result run_inline_arith(
   // until backtracking releases it, as the routine leaves it.
   if (!cell)
     return out->value.integer == value ? INLINE_RESULT_MADE : INLINE_FAIL;
-  // The trail's room was tested above: the entry is taken without a test.
-  subst_cell** entry = trail_top();
-  cell->env = reinterpret_cast<subst_cell*>(SubstStack.base);
-  cell->bound = result;
-  *entry = cell;
-  Trail.top = reinterpret_cast<char*>(entry + 1);
+  // The trail's room was tested above.
+  bind_in_room(cell, result, reinterpret_cast<subst_cell*>(SubstStack.base));
   return INLINE_RESULT_MADE;
 }
 
@@ -342,13 +376,13 @@ __attribute__((always_inline)) inline bool cut_follows(NODEPTR rest) {
   if (rest->type != PAIR) return false;
   NODEPTR next = &rest->value.list->head;
   return next->type == ATOM && next->value.atom->inline_op == OP_CUT &&
-         2 * native_size(DETERMINISTIC_FRAME_SIZE) <
-             static_cast<uintptr_t>(ControlStack.end - ControlStack.top);
+         control_room_native(2 * native_size(DETERMINISTIC_FRAME_SIZE));
 }
 
-// cut_alternatives for the body of parent, which is the query's frame
-// (query_base) or above it: a choice frame at or above parent is at or
-// above query_base too. The addresses are compared as numbers, so that the
+// The cut of the body of parent, which is the query's frame or above it,
+// for the builtin's routine (cut_alternatives) and the loop's inline cut
+// alike: drops every choice frame at or above parent, which is at or above
+// the query's frame too. The addresses are compared as numbers, so that the
 // null that ends the chain is below every frame.
 static inline void cut_in_body(control_frame* parent) {
   control_frame* back = LastBack;
@@ -358,10 +392,20 @@ static inline void cut_in_body(control_frame* parent) {
   LastBack = back;
 }
 
-// Restores the state of a choice frame's call (for backtrack and
-// reverse_step). The predicate is null when the goal-list cell is no
-// longer a list cell.
-static void resume_frame(control_frame* f) {
+// ParentFrame is the query's frame or above it whenever a query runs.
+void cut_alternatives() {
+  cut_in_body(ParentFrame >= QueryBase ? ParentFrame : QueryBase);
+}
+
+// Resumes the choice frame f, for backtrack (LastBack) and reverse_step
+// (ReverseFrame) alike: restores the state of its call and reads its goal
+// again (CurrentPredicate, GoalArgs, GoalEnv), sets ND_builtin_next_nodeptr
+// (null for a clause frame, whose goal may be a builtin now if it was in a
+// dropped temporary clause; the state the routine left for a builtin
+// frame) and takes the frame off the chain of choice frames. False, with
+// nothing but the call's state restored, when the goal-list cell is no
+// longer a list cell or no longer holds a goal that can be called.
+static bool resume_choice(control_frame* f) {
   ParentFrame = f->parent;
   CurrentEnv = ParentFrame->env;
   GoalList = f->goal_list;
@@ -373,6 +417,15 @@ static void resume_frame(control_frame* f) {
   SubstStack.top = reinterpret_cast<char*>(f->env);
   TrailMark = f->trail_mark;
   undo_trail(TrailMark);
+  if (!CurrentPredicate) return false;
+  if (f->frame_type == ND_CLAUSE) {
+    ND_builtin_next_nodeptr = nullptr;
+  } else {
+    PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
+    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
+  }
+  LastBack = f->previous_back;
+  return true;
 }
 
 // How run_loop starts: the query init_query prepared, backtracking for the
@@ -416,6 +469,31 @@ static int16_t PendingCode;
     new_frame = reinterpret_cast<control_frame*>(ControlStack.top); \
     if (!control_room(frame_size(type))) OVERFLOW("control stack"); \
     place_frame(type, goals, parent, new_env, mark);                \
+  } while (0)
+
+// TRY_HEAD(retry, next): pushes the environment of clause and unifies its
+// head with the goal; on success goes to head_unified, on failure undoes
+// the try and goes to retry with next as the clause. A full trail is
+// reported here.
+#define TRY_HEAD(retry, next)                                      \
+  do {                                                             \
+    new_env = subst_top();                                         \
+    mark = trail_top();                                            \
+    subst_alloc(clause->env_size);                                 \
+    if (head_result unified =                                      \
+            clause->plain_head                                     \
+                ? unify_plain_head(clause->args, new_env, walked)  \
+            : clause->simple_head                                  \
+                ? unify_simple_head(clause->args, new_env, walked) \
+                : unify_head(clause->args, new_env, walked);       \
+        unified != HEAD_MATCH) {                                   \
+      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");           \
+      undo_trail(mark);                                            \
+      SubstStack.top = reinterpret_cast<char*>(new_env);           \
+      clause = (next);                                             \
+      goto retry;                                                  \
+    }                                                              \
+    goto head_unified;                                             \
   } while (0)
 
 // LEAVE(code): returns code through the loop's one exit.
@@ -472,22 +550,33 @@ static int16_t PendingCode;
 // environment and the trail mark live in locals alone: CurrentClause,
 // NewEnv and TrailMark give them their values for the start of a query.
 //
-// The steps, by label:
+// The steps, by label (every label of the loop):
 //   succeeded     a call has succeeded: run the body of the clause entered
 //   fact_done     a fact or a builtin has succeeded: the Exit port
 //   body_done     a clause body is finished: the ...exit port
 //   next_goal     the next goal of the running body, or its end
 //   call          a goal is called: its predicate found; builtins go to
-//                 inline_builtin or call_builtin, user predicates on to
-//   try_clause    one clause tried: head unification, then its frame
+//                 inline_builtin or call_builtin, user predicates to
+//                 try_candidate when the index finds the goal's clauses,
+//                 else to try_clause
+//   resume        after backtrack or reverse_step: the goal read again, on
+//                 to call_builtin or try_clause
+//   try_clause    one clause of the chain tried: head unification, the
+//                 next clause on failure
+//   try_candidate the same for the clauses the index gives (untraced loop
+//                 only), the next candidate on failure
+//   head_unified  a head has unified: its frame, then succeeded
 //   inline_builtin  iplus, iminus, imult, iless, ileq, cut and fail run
 //                 here (untraced loop only), other cases by the routine; a
 //                 comparison that holds and the cut written after it run
 //                 in one step
 //   call_builtin  a builtin routine runs, then
 //   builtin_done  its result: succeed, fail, quit, error or abandon
-//   backtrack     back to the newest choice frame: the next clause, or the
-//                 redo of a builtin with more answers (resume)
+//   builtin_succeeded  (in builtin_done) the frame of a builtin that
+//                 succeeded, from inline_builtin too
+//   backtrack     back to the newest choice frame: the next clause or
+//                 candidate, or the redo of a builtin with more answers
+//   stale_goal    a choice frame's goal cannot be read again: abandon
 //   reverse_step  the tracer's P command: the current clause's call again
 //   leave         the one exit: registers written back, stacks emptied
 //                 when the query is abandoned
@@ -502,6 +591,7 @@ __attribute__((noinline)) static int16_t run_loop(int entry) {
   int16_t code;
   int16_t result;
   bool abandon = false;  // the stacks are emptied at leave
+  bool resumed;          // a choice frame's goal can be called again
   control_frame* f;
   NODEPTR goals = GoalList;
   control_frame* parent = ParentFrame;
@@ -567,8 +657,14 @@ call:
   clause = goal.predicate->definition.clauses;
   if (TRACED && !clause && TraceLevel > 0) print_undefined(goal.predicate);
   walked = walk_goal_args(goal.args, goal.env);
-  if (walked.first_type == PAIR && (!TRACED || TraceLevel < 2))
-    clause = pass_constant_clauses(clause, goal.predicate->list_skip);
+  if (walked.first_type == PAIR) {
+    if (!TRACED || TraceLevel < 2)
+      clause = pass_constant_clauses(clause, goal.predicate->list_skip);
+  } else if (goes_by_index<TRACED>(goal.predicate, walked)) {
+    clause = first_candidate(goal.predicate, key_value(walked.first),
+                             walked.first_type);
+    goto try_candidate;
+  }
   goto try_clause;
 
 resume:  // after backtrack: CurrentPredicate, GoalArgs and GoalEnv restored
@@ -589,21 +685,18 @@ try_clause:
   // tell it of each).
   if (TRACED && TraceLevel > 0 && web_ports_on())
     tell_trying(clause, goals, parent);
-  new_env = subst_top();
-  mark = trail_top();
-  subst_alloc(clause->env_size);
-  if (int unified = clause->plain_head
-                        ? unify_plain_head(clause->args, new_env, walked)
-                    : clause->simple_head
-                        ? unify_simple_head(clause->args, new_env, walked)
-                        : unify_head(clause->args, new_env, walked);
-      unified != 1) {
-    if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");
-    undo_trail(mark);
-    SubstStack.top = reinterpret_cast<char*>(new_env);
-    clause = clause->next;
-    goto try_clause;
+  TRY_HEAD(try_clause, clause->next);
+
+try_candidate:  // untraced, going by the index: every candidate is alive
+  if (!clause) goto backtrack;
+  if (!subst_room(clause->env_size)) OVERFLOW("substitution stack");
+  if (first_arg_clashes(clause, walked)) {  // a var clause's second key
+    clause = candidate_after(clause, walked);
+    goto try_candidate;
   }
+  TRY_HEAD(try_candidate, candidate_after(clause, walked));
+
+head_unified:
   ++unifications;
   if (!clause->next && (!TRACED || !ReverseTraceMode)) {
     PUSH_FRAME(DETERMINISTIC);
@@ -714,21 +807,25 @@ backtrack:
   if (TRACED && TraceLevel > 0) port_fail();
   if (!LastBack) LEAVE(LUSH_FAIL);
   f = LastBack;
-  resume_frame(f);
+  resumed = resume_choice(f);
   goals = GoalList;
   parent = ParentFrame;
-  if (!CurrentPredicate) goto stale_goal;
+  if (!resumed) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
-    clause = f->alternative.clause->next;
-    ND_builtin_next_nodeptr = nullptr;  // a stale goal may now be a builtin
+    clause = f->alternative.clause;
     walked = walk_goal_args(GoalArgs, GoalEnv);
-  } else {
-    // The redo of a builtin with more answers: its routine is called again
-    // with the state node it left (and may give back the space above it).
-    PR_ASSERT(f->frame_type == ND_BUILTIN, "prlush", ND_BUILTIN_ASSERT_LINE);
-    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
+    if (resumes_by_index<TRACED>(clause, walked) &&
+        !is_builtin_atom(CurrentPredicate)) {
+      // As resume does, without the port of the traced loop.
+      goal = {CurrentPredicate, GoalArgs, GoalEnv};
+      clause = candidate_after(clause, walked);
+      goto try_candidate;
+    }
+    clause = clause->next;
   }
-  LastBack = f->previous_back;
+  // Otherwise the redo of a builtin with more answers: its routine is
+  // called again with the state node it left (and may give back the space
+  // above it).
   PORT(port_redo());
   goto resume;
 
@@ -736,19 +833,17 @@ stale_goal:  // the frame's goal was in a dropped temporary clause
   abandon = true;
   LEAVE(LUSH_ABORT);
 
-reverse_step:
+reverse_step:  // the same call again, with the clause it tried
   PR_ASSERT(ReverseTraceMode, "prlush", REVERSE_ASSERT_LINE);
   f = ReverseFrame;
-  resume_frame(f);
+  resumed = resume_choice(f);
   goals = GoalList;
   parent = ParentFrame;
-  if (!CurrentPredicate) goto stale_goal;
+  if (!resumed) goto stale_goal;
   if (f->frame_type == ND_CLAUSE) {
     clause = f->alternative.clause;
     walked = walk_goal_args(GoalArgs, GoalEnv);
-  } else
-    ND_builtin_next_nodeptr = f->alternative.next_nodeptr;
-  LastBack = f->previous_back;
+  }
   PORT(port_again());
   goto resume;
 
@@ -760,6 +855,7 @@ leave:
 #undef SYNC_REGISTERS
 #undef OVERFLOW
 #undef PUSH_FRAME
+#undef TRY_HEAD
 #undef LEAVE
 #undef PORT
 #undef CHECK_SIGNAL

@@ -54,9 +54,9 @@ static inline bool types_differ(uint16_t type, uint16_t other) {
 }
 
 // Two walked non-variables that are not both lists.
-static inline int same_constant(NODEPTR n1, NODEPTR n2) {
+static inline bool same_constant(NODEPTR n1, NODEPTR n2) {
   uint16_t type = n1->type;
-  if (types_differ(type, n2->type)) return 0;
+  if (types_differ(type, n2->type)) return false;
   // Most constants met are atoms: they are told before the other types.
   if (type == ATOM) return n1->value.atom == n2->value.atom;
   switch (type) {
@@ -73,21 +73,34 @@ static inline int same_constant(NODEPTR n1, NODEPTR n2) {
   }
 }
 
-// Two walked molecules: 1 when they unify without looking inside a list
-// (binding a variable, comparing constants, or one list read in one
-// environment against itself, which binds nothing and, cyclic, would
-// otherwise be walked to the step bound), 0 when they cannot,
-// HEAD_TRAIL_FULL, or LISTS for two lists to walk along.
-constexpr int LISTS = 3;
+// What two walked molecules come to without looking inside a list.
+enum walked_result : int {
+  WALKED_FAIL = false,    // they cannot unify
+  WALKED_MATCH = true,    // they unify: a variable bound, two constants equal,
+                          // or one list read in one environment against itself,
+                          // which binds nothing and, cyclic, would otherwise be
+                          // walked to the step bound
+  WALKED_TRAIL_FULL = 2,  // within a head: the binding found the trail full
+  WALKED_LISTS,           // two lists to walk along
+};
+
+// Two walked molecules that are not two lists come to what a head walk
+// does, by the same numbers.
+static_assert(int{WALKED_FAIL} == HEAD_FAIL &&
+              int{WALKED_MATCH} == HEAD_MATCH &&
+              int{WALKED_TRAIL_FULL} == HEAD_TRAIL_FULL);
 
 template <bool IN_HEAD>
-static inline int unify_walked(subst_cell* c1, NODEPTR n1, subst_cell* e1,
-                               subst_cell* c2, NODEPTR n2, subst_cell* e2) {
+static inline walked_result unify_walked(subst_cell* c1, NODEPTR n1,
+                                         subst_cell* e1, subst_cell* c2,
+                                         NODEPTR n2, subst_cell* e2) {
   if (c1 || c2)
-    return bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2) ? 1 : HEAD_TRAIL_FULL;
-  if (n1->type != PAIR || n2->type != PAIR) return same_constant(n1, n2);
-  if (n1 == n2 && e1 == e2) return 1;
-  return LISTS;
+    return bind_either<IN_HEAD>(c1, n1, e1, c2, n2, e2) ? WALKED_MATCH
+                                                        : WALKED_TRAIL_FULL;
+  if (n1->type != PAIR || n2->type != PAIR)
+    return static_cast<walked_result>(same_constant(n1, n2));
+  if (n1 == n2 && e1 == e2) return WALKED_MATCH;
+  return WALKED_LISTS;
 }
 
 // What walking along two lists comes to.
@@ -148,9 +161,11 @@ static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
         n2 = h2;
         e2 = he2;
         return LISTS_CONTINUE;
-      } else if (int r = unify_walked<IN_HEAD>(c1, h1, he1, c2, h2, he2);
-                 r != 1) {
-        return r == 0 ? LISTS_FAIL : LISTS_TRAIL_FULL;
+      } else if (walked_result r =
+                     unify_walked<IN_HEAD>(c1, h1, he1, c2, h2, he2);
+                 r != WALKED_MATCH) {
+        // Not both lists: never WALKED_LISTS here.
+        return r == WALKED_TRAIL_FULL ? LISTS_TRAIL_FULL : LISTS_FAIL;
       }
     }
     n1 = &p1->tail;
@@ -159,11 +174,12 @@ static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
     subst_cell* c2 = walk(n2, e2);
     if (c1 || c2 || n1->type != PAIR || n2->type != PAIR) {
       switch (unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2)) {
-        case 0:
+        case WALKED_FAIL:
           return LISTS_FAIL;
-        case HEAD_TRAIL_FULL:
+        case WALKED_TRAIL_FULL:
           return LISTS_TRAIL_FULL;
-        default:
+        case WALKED_MATCH:
+        case WALKED_LISTS:  // not both lists: only for the compiler
           return LISTS_DONE;
       }
     }
@@ -184,7 +200,8 @@ static inline list_walk unify_along(NODEPTR& n1, subst_cell*& e1, NODEPTR& n2,
 // FROM_LISTS, (n1, e1) and (n2, e2) are two walked lists somewhere along a
 // walk, which goes on from there as unify_along walks.
 template <bool IN_HEAD, bool FROM_LISTS = false>
-static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
+static head_result unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2,
+                               subst_cell* e2) {
   int waiting = 0;
   uint32_t steps = 0;
   if (FROM_LISTS) goto along;
@@ -192,23 +209,23 @@ static int unify_terms(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
     {
       subst_cell* c1 = walk(n1, e1);
       subst_cell* c2 = walk(n2, e2);
-      int result = unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2);
-      if (result == 1) goto next;
-      if (result != LISTS) return result;
+      walked_result result = unify_walked<IN_HEAD>(c1, n1, e1, c2, n2, e2);
+      if (result == WALKED_MATCH) goto next;
+      if (result != WALKED_LISTS) return static_cast<head_result>(result);
     }
   along:
     switch (unify_along<IN_HEAD>(n1, e1, n2, e2, steps, waiting)) {
       case LISTS_CONTINUE:
         continue;
       case LISTS_FAIL:
-        return 0;
+        return HEAD_FAIL;
       case LISTS_TRAIL_FULL:
         return HEAD_TRAIL_FULL;
-      default:
+      case LISTS_DONE:
         break;
     }
   next:
-    if (waiting == 0) return 1;
+    if (waiting == 0) return HEAD_MATCH;
     const pending_tails& t = Pending[--waiting];
     n1 = t.n1;
     e1 = t.e1;
@@ -344,8 +361,9 @@ static inline int unify_flat_cells(subst_cell**& top, pair*& p1,
 // unify_terms<true> from the list cells (p1, e1) and (p2, e2) somewhere
 // along a walk. unify_terms goes on from list nodes: two nodes made here
 // stand for the cells, read only to find them.
-[[gnu::noinline]] static int unify_from_cells(pair* p1, subst_cell* e1,
-                                              pair* p2, subst_cell* e2) {
+[[gnu::noinline]] static head_result unify_from_cells(pair* p1, subst_cell* e1,
+                                                      pair* p2,
+                                                      subst_cell* e2) {
   node cell1 = {PAIR, {.list = p1}};
   node cell2 = {PAIR, {.list = p2}};
   return unify_terms<true, true>(&cell1, e1, &cell2, e2);
@@ -353,13 +371,13 @@ static inline int unify_flat_cells(subst_cell**& top, pair*& p1,
 
 // The final tails of the list cells (p1, e1) and (p2, e2), walked to two
 // constants that are not both atoms.
-[[gnu::noinline]] static int same_tails(pair* p1, subst_cell* e1, pair* p2,
-                                        subst_cell* e2) {
+[[gnu::noinline]] static head_result same_tails(pair* p1, subst_cell* e1,
+                                                pair* p2, subst_cell* e2) {
   NODEPTR n1 = &p1->tail;
   NODEPTR n2 = &p2->tail;
   walk(n1, e1);
   walk(n2, e2);
-  return same_constant(n1, n2);
+  return head_match(same_constant(n1, n2));
 }
 
 // Within a head: a variable met again that is bound to the list (n1, e1),
@@ -368,15 +386,15 @@ static inline int unify_flat_cells(subst_cell**& top, pair*& p1,
 // walked along here by unify_flat_cells, and go on to unify_terms from
 // the cells it reaches where it hands them on; anything else goes to
 // unify_terms from the start.
-static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
-                      NODEPTR x, subst_cell* xe) {
+static head_result unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1,
+                              subst_cell* e1, NODEPTR x, subst_cell* xe) {
   NODEPTR n2 = x;
   subst_cell* e2 = xe;
   if (walk(n2, e2) || n2->type != PAIR ||
       static_cast<uintptr_t>(Trail.end - Trail.top) <=
           (FLAT_CELLS + 1) * TRAIL_ENTRY_SIZE * NATIVE_FACTOR)
     return unify_terms<true>(a, fresh, x, xe);
-  if (n1 == n2 && e1 == e2) return 1;  // one list, which binds nothing
+  if (n1 == n2 && e1 == e2) return HEAD_MATCH;  // one list: binds nothing
   subst_cell** top = trail_top();
   pair* p1 = n1->value.list;
   pair* p2 = n2->value.list;
@@ -384,7 +402,7 @@ static int unify_flat(NODEPTR a, subst_cell* fresh, NODEPTR n1, subst_cell* e1,
   Trail.top = reinterpret_cast<char*>(top);
   if (result == FLAT_HAND_ON) return unify_from_cells(p1, e1, p2, e2);
   if (result == FLAT_TAILS) return same_tails(p1, e1, p2, e2);
-  return result;
+  return static_cast<head_result>(result);  // 0 or 1
 }
 
 int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
@@ -402,8 +420,8 @@ int unify(NODEPTR n1, subst_cell* e1, NODEPTR n2, subst_cell* e2) {
 // argument lists. The trail top stays in a register while the head is
 // walked, and is handed back to Trail around each call of unify_terms or
 // unify_again.
-// Every step returns 0 (no match), 1 (matched so far) or HEAD_TRAIL_FULL,
-// which ends the walk at once.
+// Every step returns HEAD_FAIL, HEAD_MATCH (matched so far) or
+// HEAD_TRAIL_FULL, which ends the walk at once.
 namespace {
 
 struct head_trail {
@@ -411,13 +429,13 @@ struct head_trail {
   subst_cell** last;  // the last entry that fits
 };
 
-inline int bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
-                     subst_cell* env) {
+inline head_result bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
+                             subst_cell* env) {
   cell->env = env;
   cell->bound = value;
   if (t.top > t.last) return HEAD_TRAIL_FULL;
   *t.top++ = cell;
-  return 1;
+  return HEAD_MATCH;
 }
 
 // A head variable a, whose cell is unbound, against the goal's molecule: it
@@ -426,18 +444,18 @@ inline int bind_head(head_trail& t, subst_cell* cell, NODEPTR value,
 // list of this head earlier in the walk, as in (p G G) against
 // (p (X | Z) (W | Y)); then, as unify binds two variables of one
 // environment, that cell is bound to a, and nothing is bound when it is a's.
-inline int bind_first(head_trail& t, subst_cell* cell, NODEPTR a,
-                      subst_cell* fresh, NODEPTR x, subst_cell* xe) {
+inline head_result bind_first(head_trail& t, subst_cell* cell, NODEPTR a,
+                              subst_cell* fresh, NODEPTR x, subst_cell* xe) {
   subst_cell* xc = walk(x, xe);
   if (xc && xe == fresh) [[unlikely]]
-    return xc == cell ? 1 : bind_head(t, xc, a, fresh);
+    return xc == cell ? HEAD_MATCH : bind_head(t, xc, a, fresh);
   return bind_head(t, cell, x, xe);
 }
 
-inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
-                     subst_cell* xe) {
+inline head_result unify_out(head_trail& t, NODEPTR a, subst_cell* fresh,
+                             NODEPTR x, subst_cell* xe) {
   Trail.top = reinterpret_cast<char*>(t.top);
-  int result = unify_terms<true>(a, fresh, x, xe);
+  head_result result = unify_terms<true>(a, fresh, x, xe);
   t.top = reinterpret_cast<subst_cell**>(Trail.top);
   return result;
 }
@@ -449,16 +467,16 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 // as unify_terms binds them; anything else goes to unify_terms. Kept out of
 // line, so that the head walk around it stays small; the trail top is
 // handed over as for unify_terms.
-[[gnu::noinline]] int unify_again(NODEPTR a, subst_cell* fresh, NODEPTR x,
-                                  subst_cell* xe) {
+[[gnu::noinline]] head_result unify_again(NODEPTR a, subst_cell* fresh,
+                                          NODEPTR x, subst_cell* xe) {
   subst_cell* cell = var_cell(a, fresh);
   NODEPTR own = cell->bound;
   uint16_t type = own->type;
   if (type == PAIR) return unify_flat(a, fresh, own, cell->env, x, xe);
   if ((type == ATOM || type == INT) && !walk(x, xe)) {
-    if (x->type != type) return 0;
-    return type == ATOM ? own->value.atom == x->value.atom
-                        : own->value.integer == x->value.integer;
+    if (x->type != type) return HEAD_FAIL;
+    return head_match(type == ATOM ? own->value.atom == x->value.atom
+                                   : own->value.integer == x->value.integer);
   }
   if (type == VAR) {
     // Bound to a variable that is unbound (the goal's, most often): bound
@@ -467,25 +485,26 @@ inline int unify_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
     subst_cell* e = fresh;
     if (subst_cell* c = walk(n, e)) {
       subst_cell* xc = walk(x, xe);
-      return bind_either<true>(c, n, e, xc, x, xe) ? 1 : HEAD_TRAIL_FULL;
+      return bind_either<true>(c, n, e, xc, x, xe) ? HEAD_MATCH
+                                                   : HEAD_TRAIL_FULL;
     }
   }
   return unify_terms<true>(a, fresh, x, xe);
 }
 
 // unify_again, with the trail top handed over as for unify_terms.
-inline int again_out(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
-                     subst_cell* xe) {
+inline head_result again_out(head_trail& t, NODEPTR a, subst_cell* fresh,
+                             NODEPTR x, subst_cell* xe) {
   Trail.top = reinterpret_cast<char*>(t.top);
-  int result = unify_again(a, fresh, x, xe);
+  head_result result = unify_again(a, fresh, x, xe);
   t.top = reinterpret_cast<subst_cell**>(Trail.top);
   return result;
 }
 
 // A skeleton leaf: a variable's first occurrence or an atom or integer; a
 // variable met again goes to unify_again, anything else to unify_terms.
-inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
-                      subst_cell* xe) {
+inline head_result unify_node(head_trail& t, NODEPTR a, subst_cell* fresh,
+                              NODEPTR x, subst_cell* xe) {
   switch (a->type) {
     case VAR: {
       subst_cell* cell = var_cell(a, fresh);
@@ -494,10 +513,10 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
     }
     case ATOM:
       if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
-      return x->type == ATOM && x->value.atom == a->value.atom;
+      return head_match(x->type == ATOM && x->value.atom == a->value.atom);
     case INT:
       if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
-      return x->type == INT && x->value.integer == a->value.integer;
+      return head_match(x->type == INT && x->value.integer == a->value.integer);
     default:
       break;
   }
@@ -505,17 +524,18 @@ inline int unify_node(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
 }
 
 // A skeleton list whose elements are leaves or go to unify_terms.
-inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
-                            NODEPTR x, subst_cell* xe) {
+inline head_result unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
+                                    NODEPTR x, subst_cell* xe) {
   for (;;) {
     if (x->type != PAIR) {
       // the goal's variable takes the list
       if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
-      if (x->type != PAIR) return 0;
+      if (x->type != PAIR) return HEAD_FAIL;
     }
     pair* pa = a->value.list;
     pair* px = x->value.list;
-    if (int r = unify_node(t, &pa->head, fresh, &px->head, xe); r != 1)
+    if (head_result r = unify_node(t, &pa->head, fresh, &px->head, xe);
+        r != HEAD_MATCH)
       return r;
     a = &pa->tail;
     x = &px->tail;
@@ -524,22 +544,22 @@ inline int unify_inner_list(head_trail& t, NODEPTR a, subst_cell* fresh,
 }
 
 // A head's argument (a) against the goal's, walked or not.
-inline int unify_arg(head_trail& t, NODEPTR a, subst_cell* fresh, NODEPTR x,
-                     subst_cell* xe) {
+inline head_result unify_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
+                             NODEPTR x, subst_cell* xe) {
   return a->type == PAIR ? unify_inner_list(t, a, fresh, x, xe)
                          : unify_node(t, a, fresh, x, xe);
 }
 
 // The goal's list and first argument come walked.
-int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
-               const goal_args& goal) {
+head_result unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
+                       const goal_args& goal) {
   NODEPTR g = goal.list;
   subst_cell* ge = goal.env;
   if (args->type != PAIR) return unify_node(t, args, fresh, g, ge);
   if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
-  if (int r = unify_arg(t, &args->value.list->head, fresh, goal.first,
-                        goal.first_env);
-      r != 1)
+  if (head_result r = unify_arg(t, &args->value.list->head, fresh, goal.first,
+                                goal.first_env);
+      r != HEAD_MATCH)
     return r;
   args = &args->value.list->tail;
   g = &g->value.list->tail;
@@ -548,13 +568,15 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
       return unify_out(t, args, fresh, g, ge);
     pair* pa = args->value.list;
     pair* pg = g->value.list;
-    if (int r = unify_arg(t, &pa->head, fresh, &pg->head, ge); r != 1) return r;
+    if (head_result r = unify_arg(t, &pa->head, fresh, &pg->head, ge);
+        r != HEAD_MATCH)
+      return r;
     args = &pa->tail;
     g = &pg->tail;
   }
   // Most often both lists end here, with the empty list.
   if (args->type == ATOM && g->type == ATOM)
-    return args->value.atom == g->value.atom;
+    return head_match(args->value.atom == g->value.atom);
   return unify_node(t, args, fresh, g, ge);
 }
 
@@ -564,18 +586,21 @@ int unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
 // apart, X as unify_node takes a variable and Y as a variable met once
 // (its cell is unbound: it occurs in no list bound before it), or is bound
 // to the goal's unbound variable.
-inline int unify_simple_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
-                            NODEPTR x, subst_cell* xe) {
+inline head_result unify_simple_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
+                                    NODEPTR x, subst_cell* xe) {
   if (a->type == VAR) return bind_first(t, var_cell(a, fresh), a, fresh, x, xe);
   if (subst_cell* xc = walk(x, xe)) return bind_head(t, xc, a, fresh);
-  if (x->type != PAIR) return 0;
+  if (x->type != PAIR) return HEAD_FAIL;
   pair* pa = a->value.list;
   pair* px = x->value.list;
   subst_cell* cell = var_cell(&pa->head, fresh);
   if (cell->bound) {
-    if (int r = again_out(t, &pa->head, fresh, &px->head, xe); r != 1) return r;
-  } else if (int r = bind_first(t, cell, &pa->head, fresh, &px->head, xe);
-             r != 1) {
+    if (head_result r = again_out(t, &pa->head, fresh, &px->head, xe);
+        r != HEAD_MATCH)
+      return r;
+  } else if (head_result r =
+                 bind_first(t, cell, &pa->head, fresh, &px->head, xe);
+             r != HEAD_MATCH) {
     return r;
   }
   return bind_first(t, var_cell(&pa->tail, fresh), &pa->tail, fresh, &px->tail,
@@ -586,8 +611,8 @@ inline int unify_simple_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
 // argument a variable met once), with the same bindings in the same order;
 // a goal's list that ends early, or not with an atom, goes on as there.
 template <bool PLAIN>
-int unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
-                      const goal_args& goal) {
+head_result unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
+                              const goal_args& goal) {
   auto unify_one = [&t, fresh](NODEPTR a, NODEPTR x, subst_cell* xe) {
     return PLAIN ? bind_first(t, var_cell(a, fresh), a, fresh, x, xe)
                  : unify_simple_arg(t, a, fresh, x, xe);
@@ -596,7 +621,8 @@ int unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
   subst_cell* ge = goal.env;
   if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
   pair* pa = args->value.list;
-  if (int r = unify_one(&pa->head, goal.first, goal.first_env); r != 1)
+  if (head_result r = unify_one(&pa->head, goal.first, goal.first_env);
+      r != HEAD_MATCH)
     return r;
   args = &pa->tail;
   g = &g->value.list->tail;
@@ -605,38 +631,42 @@ int unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
       return unify_out(t, args, fresh, g, ge);
     pa = args->value.list;
     pair* pg = g->value.list;
-    if (int r = unify_one(&pa->head, &pg->head, ge); r != 1) return r;
+    if (head_result r = unify_one(&pa->head, &pg->head, ge); r != HEAD_MATCH)
+      return r;
     args = &pa->tail;
     g = &pg->tail;
   }
   // The head's list ends with an atom, the empty list most often.
   if (subst_cell* gc = walk(g, ge)) return bind_head(t, gc, args, fresh);
-  return g->type == ATOM && g->value.atom == args->value.atom;
+  return head_match(g->type == ATOM && g->value.atom == args->value.atom);
 }
 
 }  // namespace
 
 // Runs a head walk with the trail top in a register, handed back after.
-template <int (*WALK)(head_trail&, NODEPTR, subst_cell*, const goal_args&)>
-static inline int walk_head(NODEPTR args, subst_cell* fresh,
-                            const goal_args& goal) {
+template <head_result (*WALK)(head_trail&, NODEPTR, subst_cell*,
+                              const goal_args&)>
+static inline head_result walk_head(NODEPTR args, subst_cell* fresh,
+                                    const goal_args& goal) {
   head_trail t;
   t.top = trail_top();
   t.last = reinterpret_cast<subst_cell**>(Trail.end -
                                           TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
-  int result = WALK(t, args, fresh, goal);
+  head_result result = WALK(t, args, fresh, goal);
   Trail.top = reinterpret_cast<char*>(t.top);
   return result;
 }
 
-int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+head_result unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
   return walk_head<unify_args>(args, fresh, goal);
 }
 
-int unify_simple_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+head_result unify_simple_head(NODEPTR args, subst_cell* fresh,
+                              const goal_args& goal) {
   return walk_head<unify_simple_args<false>>(args, fresh, goal);
 }
 
-int unify_plain_head(NODEPTR args, subst_cell* fresh, const goal_args& goal) {
+head_result unify_plain_head(NODEPTR args, subst_cell* fresh,
+                             const goal_args& goal) {
   return walk_head<unify_simple_args<true>>(args, fresh, goal);
 }

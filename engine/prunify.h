@@ -33,16 +33,26 @@ __attribute__((always_inline)) inline goal_args walk_goal_args(
   return {list, env, first, first_env, first->type};
 }
 
-// What unify_head returns besides 0 and 1: the trail filled up. The
-// binding that found it full is made and every earlier one is trailed;
-// nothing follows it. The caller reports the overflow.
-constexpr int HEAD_TRAIL_FULL = 2;
+// What a head walk comes to.
+enum head_result : int {
+  HEAD_FAIL = false,  // the head and the goal do not unify
+  HEAD_MATCH = true,  // they unify
+  // The trail filled up: the binding that found it full is made and every
+  // earlier one is trailed; nothing follows it. The caller reports the
+  // overflow.
+  HEAD_TRAIL_FULL = 2,
+};
+constexpr head_result head_match(bool same) {
+  return static_cast<head_result>(same);
+}
 
 // unify of a clause's head's argument list, read in the environment pushed
 // for it just now, with a goal's argument list; the same result, bindings
 // and trail, but a trail overflow is left to the caller (HEAD_TRAIL_FULL).
-int unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
+head_result unify_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
 // unify_head for a simple head (clause_record::simple_head) and for a plain
 // one (plain_head): the same, by a walk that knows the head's shape.
-int unify_simple_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
-int unify_plain_head(NODEPTR args, subst_cell* fresh, const goal_args& goal);
+head_result unify_simple_head(NODEPTR args, subst_cell* fresh,
+                              const goal_args& goal);
+head_result unify_plain_head(NODEPTR args, subst_cell* fresh,
+                             const goal_args& goal);

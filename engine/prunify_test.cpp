@@ -300,7 +300,7 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
     // too, and a plain one all three.
     const struct {
       const char* name;
-      int (*walk)(NODEPTR, subst_cell*, const goal_args&);
+      head_result (*walk)(NODEPTR, subst_cell*, const goal_args&);
       bool fits;
     } walks[] = {{"general", unify_head, true},
                  {"simple", unify_simple_head, clause.simple_head != 0},
@@ -404,6 +404,70 @@ TEST(Unify, AHeadThatFillsTheTrailBindsAsTheGeneralUnificationAsFarAsItFits) {
       }
     }
     undo_trail(mark);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Simple and plain heads against a trail with room for 0 to 20 entries:
+// they bind what the general walk binds, as far as it fits, and find the
+// trail full at the same binding.
+TEST(Unify, SimpleHeadsFillTheTrailAsTheGeneralWalkAtEveryRoom) {
+  const struct {
+    const char* head;
+    const char* goal;
+  } table[] = {
+      // Eight arguments, each binding two cells or one.
+      {"((p (A|B) (C|D) E F (G|H) I (J|K) L))",
+       "((p (1 2) (x|Y) (a) b (c d) Z (Z) W))"},
+      // Seventeen bindings: two an argument, one for the goal's tail.
+      {"((p (A|B) (C|D) (E|F) (G|H) (I|J) (K|L) (M|N) (O|P)))",
+       "((p (1) (2) (3) (4) (5) (6) (7) (8)|T))"},
+      // The goal's unbound variables take the head's lists.
+      {"((p (A|B) (C|D) E))", "((p X Y Z))"},
+      // A variable met again, which unify_again walks.
+      {"((p (A|B) C (A|D)))", "((p (1 2) (3) (1|R)))"},
+      // Plain: the goal's list ends in a variable after the arguments.
+      {"((p A B C D E F G H))", "((p 1 2 3 4 5 6 7 8|T))"},
+      {"((p A B))", "((p X Y))"},
+  };
+  for (const auto& row : table) {
+    for (int room = 0; room <= 20; ++room) {
+      empty_stacks keep;
+      instance goal = read_instance(row.goal);
+      instance head = read_instance(row.head);
+      NODEPTR args = &head.at(0)->value.list->tail;
+      ASSERT_TRUE(head_is_simple(args)) << row.head;
+      bool plain = true;
+      for (const node* a = args; a->type == PAIR; a = &a->value.list->tail)
+        plain = plain && a->value.list->head.type == VAR;
+      subst_cell filler = {nullptr, nullptr};
+      const auto entry =
+          static_cast<ptrdiff_t>(TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
+      while ((Trail.end - Trail.top) / entry > room)
+        *trail_alloc() = &filler;
+      NODEPTR goal_args_node = &goal.at(0)->value.list->tail;
+      subst_cell** mark = trail_top();
+      int general =
+          unify_head(args, head.env, walk_goal_args(goal_args_node, goal.env));
+      std::vector<binding> reference = trailed_since(mark);
+      undo_trail(mark);
+      // A binding made but not trailed, where the trail was full.
+      for (subst_cell* c = goal.env; c < head.env + 16; ++c)
+        c->bound = nullptr;
+      int result =
+          plain ? unify_plain_head(args, head.env,
+                                   walk_goal_args(goal_args_node, goal.env))
+                : unify_simple_head(args, head.env,
+                                    walk_goal_args(goal_args_node, goal.env));
+      EXPECT_EQ(result, general) << row.head << " room " << room;
+      EXPECT_EQ(trailed_since(mark), reference) << row.head << " room " << room;
+      undo_trail(mark);
+      for (subst_cell* c = goal.env; c < head.env + 16; ++c)
+        c->bound = nullptr;
+    }
   }
 }
 

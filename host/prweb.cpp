@@ -4,7 +4,13 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "core/pratom.h"
+#include "host/prsignal.h"
 
 // A standard input the page calls a terminal answers isatty, tcgetattr and
 // tcsetattr as a terminal does (the last two change nothing here): the
@@ -27,6 +33,51 @@ EM_JS(void, web_make_devices, (), {
 EM_JS(void, web_tell_mode, (int mode), {
   if (Module["onInputMode"]) Module["onInputMode"](mode);
 });
+
+// The page hands over Ctrl-C: it stores SIGINT in PendingSignal, which
+// lies in the module's shared memory, and the interpreter takes it where
+// it takes the signal natively.
+EM_JS(int, web_page_interrupts, (), { return Module["interrupt"] ? 1 : 0; });
+
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t web_interrupt_flag() {
+  return reinterpret_cast<uintptr_t>(&PendingSignal);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int web_interrupt_signal() {
+  return SIGINT;
+}
+
+// Names for Tab: the prefix goes into CompletionPrefix, and
+// web_complete leaves every atom's name that starts with it in
+// CompletionNames, one a line; it answers their bytes. Called by the
+// worker while the interpreter waits for a line, when nothing else runs.
+static char CompletionPrefix[256];
+static char CompletionNames[32768];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_completion_prefix() {
+  return CompletionPrefix;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_completion_names() {
+  return CompletionNames;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE size_t web_complete() {
+  CompletionPrefix[sizeof CompletionPrefix - 1] = '\0';
+  size_t prefix = strlen(CompletionPrefix);
+  size_t used = 0;
+  for (atom_entry* bucket : AtomTable) {
+    for (atom_entry* a = bucket; a; a = a->next) {
+      size_t length = strlen(a->name);
+      if (strncmp(a->name, CompletionPrefix, prefix) != 0) continue;
+      if (used + length + 1 > sizeof CompletionNames) return used;
+      memcpy(CompletionNames + used, a->name, length);
+      used += length;
+      CompletionNames[used++] = '\n';
+    }
+  }
+  return used;
+}
 
 EM_JS(int, web_interactive_option, (),
       { return Module["interactive"] ? 1 : 0; });
@@ -86,6 +137,9 @@ void web_start() {
   setvbuf(stdin, nullptr, _IONBF, 0);
   web_mark_terminal();
   web_make_devices();
+  // Ctrl-C then abandons the query, as at a terminal, instead of ending
+  // the session.
+  if (web_page_interrupts()) TerminalSession = true;
 }
 
 void web_key_next() {

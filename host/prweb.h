@@ -40,6 +40,8 @@
 //   preRun         [function (module)], where the page puts its files into
 //                  module.FS (working directory "/"; IDBFS is among
 //                  FS.filesystems for files kept across reloads).
+//   interrupt      true when the page hands over Ctrl-C (below): Ctrl-C
+//                  then abandons the query and keeps the session.
 //   onPort(port, body, cell, upBody, upCell, text, file, line)
 //                  the search tree's events: while it is given, the tracer
 //                  tells of every port it visits, shown or not, until it
@@ -59,7 +61,16 @@
 //                  onPort has had enough; the trace settings are then put
 //                  back.
 // The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
-// FS.syncfs) and callMain.
+// FS.syncfs), callMain and wasmMemory, which is shared (a
+// SharedArrayBuffer), and these functions:
+//   _web_interrupt_flag()    the address of the interrupt flag (a 32-bit
+//                  word): storing _web_interrupt_signal() there while the
+//                  interpreter runs is Ctrl-C; the resolution loop and the
+//                  console's reads look at it where they look for the
+//                  signal natively, so it costs nothing more. A read that
+//                  waits for the console must then end with EINTR.
+//   _web_completion_prefix(), _web_completion_names(), _web_complete()
+//                  the names Tab completes (while the interpreter waits).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -27,5 +27,7 @@ for rule in builtin list-head; do
 g = json.load(open("editors/textmate/quarvel.tmLanguage.json"))["repository"][sys.argv[1]]
 print(re.search(r"\(\?:\(?([a-z_|]+)\)", g["match"]).group(1))' "$rule")"
 done
+check web/src/highlight.js \
+  "$(sed -n "/^export const BUILTINS/,/split/p" web/src/highlight.js | grep -o "'[^']*'" | tr -d "'")"
 [ "$failed" = 0 ] && echo "all $count builtins in every editor"
 exit $failed

@@ -11,7 +11,7 @@
 // the drawing of a tree of 2,000 nodes and a traced query with the pane
 // open and closed; saves the drawing as SVG; recovers from a stack
 // overflow in a tree run; checks the pane with axe-core, at 1280x800 and
-// at 390x844. Screenshots stay in OUT (tree.png is the first session's).
+// at 390x844, in the light scheme and the dark one. Screenshots stay in OUT (tree.png is the first session's).
 //
 // Usage: node tree_test.mjs PAGE_DIR OUT_DIR
 import { createRequire } from 'node:module';
@@ -95,14 +95,22 @@ const nodes = () => page.$$eval('#tree-pane .node', (gs) => gs.map((g) => ({
 })).sort((a, b) => a.id - b.id));
 const brief = (list) => list.filter((n) => n.id !== 0).map((n) => n.port + ' ' + n.goal);
 
+// axe-core on the pane, in the light scheme and the dark one.
 async function axe(what) {
   await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run('#tree-pane', {
-    resultTypes: ['violations'],
-  }).then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.length + ' ' +
-                                         v.nodes.slice(0, 3).map((n) => n.target).join(' '))));
-  check('axe-core finds no violation in the pane ' + what, result.length === 0,
-        result.join('\n'));
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    const result = await page.evaluate(() => window.axe.run('#tree-pane', {
+      resultTypes: ['violations'],
+    }).then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.length + ' ' +
+                                           v.nodes.slice(0, 3).map((n) => n.target).join(' '))));
+    check(`axe-core finds no violation in the pane ${what} (${scheme})`, result.length === 0,
+          result.join('\n'));
+    if (scheme === 'dark') {
+      await (await page.$('#tree-pane')).screenshot({ path: path.join(outDir, 'tree-dark.png') });
+    }
+  }
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
 }
 
 // Runs the query as a tree: typed on the console's line, then the Tree
@@ -410,10 +418,13 @@ try {
   });
   check('at 390x844 the pane and its buttons fit the width',
         box.width <= 390 && box.right <= 390 && box.svg > 100, JSON.stringify(box));
-  await page.$eval('#tree-pane .node[data-goal="(grandparent tom _0_0)"]', (g) =>
-    g.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+  await (await page.$('#tree-pane .node[data-goal="(grandparent tom _0_0)"]')).click();
+  check('at 390x844 a node tapped shows its details',
+        (await page.$eval('#tree-pane .tree-detail', (d) => d.innerText))
+          .includes('(grandparent tom ann)'));
   await axe('at 390x844');
-  await page.screenshot({ path: path.join(outDir, 'tree-small.png') });
+  await (await page.$('#tree-pane')).screenshot({ path: path.join(outDir, 'tree-small.png') });
+  await page.click('#console');
   await type('n\n');
   check('no error escaped the page', pageErrors.length === 0, pageErrors.join('\n'));
 } catch (e) {

@@ -3,7 +3,8 @@
 // Input is a mailbox: the page writes one message and sets FULL; the worker,
 // blocked in Atomics.wait on FULL, takes it, clears FULL and asks for the
 // next. A message is keyboard input, the end of input, or a file the page
-// writes into (or deletes from) the interpreter's folder.
+// writes into (or deletes from) the interpreter's folder, or a word for Tab
+// to complete (answered with a message while the interpreter waits).
 //
 // Output is a ring of bytes: the worker writes what the interpreter prints,
 // as it prints it; the page drains the ring into the console as raw bytes,
@@ -21,6 +22,7 @@ export const END = 2;         // the end of input (Ctrl-D on an empty line)
 export const WRITE_FILE = 3;  // name, then the file's contents
 export const DELETE_FILE = 4; // name
 export const TREE = 5;        // the next query read runs as a tree (no data)
+export const COMPLETE = 6;    // '"' (in a string) or ' ', then the word
 
 export const WRITTEN = 0;     // output header: bytes written so far (mod 2^32)
 export const TAKEN = 1;       // bytes the page has taken

@@ -1,40 +1,43 @@
-// The program editor (CodeMirror 6) with a small highlighter for the list
-// dialect: comments, strings, numbers, variables and parentheses.
+// The program editor (CodeMirror 6), with the highlighter of highlight.js
+// (its classes styled in style.css, light and dark) and markers for the
+// diagnostics of a file: the checker's, as the user types, and the parse
+// errors of its last consult.
 import { EditorView, basicSetup } from 'codemirror';
 import { keymap } from '@codemirror/view';
-import { StreamLanguage } from '@codemirror/language';
+import { StreamLanguage, syntaxHighlighting } from '@codemirror/language';
+import { tags, tagHighlighter } from '@lezer/highlight';
+import { setDiagnostics } from '@codemirror/lint';
+import { quarvelTokens } from './highlight.js';
 
+// The classes go to CodeMirror under names of their own ("q" before each):
+// some of them are names CodeMirror already takes in another sense.
 const dialect = StreamLanguage.define({
-  name: 'quarvel',
-  startState: () => ({ comment: false }),
-  token(stream, state) {
-    if (state.comment) {
-      if (stream.skipTo('*/')) {
-        stream.pos += 2;
-        state.comment = false;
-      } else {
-        stream.skipToEnd();
-      }
-      return 'comment';
-    }
-    if (stream.eatSpace()) return null;
-    if (stream.match('/*')) {
-      state.comment = true;
-      return 'comment';
-    }
-    if (stream.match(/^"([^"\\]|\\.)*"?/)) return 'string';
-    if (stream.match(/^-?[0-9]+(\.[0-9]+)?/)) return 'number';
-    if (stream.match(/^[A-Z_][A-Za-z0-9_]*/)) return 'variableName';
-    if (stream.match(/^[()|]/)) return 'bracket';
-    if (stream.match(/^[^\s()|"]+/)) return 'atom';
-    stream.next();
-    return null;
+  ...quarvelTokens,
+  token: (stream, state) => {
+    const kind = quarvelTokens.token(stream, state);
+    return kind && 'q' + kind;
   },
-  blockCommentStart: '/*',
-  blockCommentEnd: '*/',
+  tokenTable: {
+    qcomment: tags.blockComment, qstring: tags.string, qescape: tags.escape,
+    qinteger: tags.integer, qreal: tags.float, qvariable: tags.variableName,
+    qbuiltin: tags.keyword, qfunctor: tags.function(tags.variableName),
+    qbar: tags.separator, qerror: tags.invalid, qparen: tags.paren,
+  },
 });
 
-export function makeEditor(parent, { onSave, onChange }) {
+const classes = tagHighlighter([
+  { tag: tags.blockComment, class: 'q-comment' },
+  { tag: tags.string, class: 'q-string' },
+  { tag: tags.escape, class: 'q-escape' },
+  { tag: [tags.integer, tags.float], class: 'q-number' },
+  { tag: tags.variableName, class: 'q-variable' },
+  { tag: tags.keyword, class: 'q-builtin' },
+  { tag: tags.function(tags.variableName), class: 'q-functor' },
+  { tag: tags.separator, class: 'q-bar' },
+  { tag: tags.invalid, class: 'q-error' },
+]);
+
+export function makeEditor(parent, { onSave, onChange, onEdit }) {
   let savedText = '';
   let wasChanged = false;
   const view = new EditorView({
@@ -44,10 +47,13 @@ export function makeEditor(parent, { onSave, onChange }) {
                    run: () => { onSave(); return true; } }]),
       basicSetup,
       dialect,
+      syntaxHighlighting(classes),
+      EditorView.contentAttributes.of({ 'aria-label': 'Program editor' }),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
         const now = view.state.doc.toString() !== savedText;
         if (now !== wasChanged) onChange((wasChanged = now));
+        if (onEdit) onEdit();
       }),
     ],
   });
@@ -65,5 +71,19 @@ export function makeEditor(parent, { onSave, onChange }) {
       onChange((wasChanged = false));
     },
     changed: () => view.state.doc.toString() !== savedText,
+    // Markers at lines: [{ line (from 1), message, severity }].
+    mark(list) {
+      const doc = view.state.doc;
+      const diagnostics = [];
+      for (const d of list) {
+        if (!(d.line >= 1)) continue;
+        const line = doc.line(Math.min(d.line, doc.lines));
+        const from = d.column ? Math.min(line.from + d.column - 1, line.to) : line.from;
+        diagnostics.push({ from, to: Math.max(from, d.column ? Math.min(from + 1, line.to) : line.to),
+                           severity: d.severity || 'error', message: d.message,
+                           source: d.source });
+      }
+      view.dispatch(setDiagnostics(view.state, diagnostics));
+    },
   };
 }

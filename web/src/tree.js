@@ -114,7 +114,10 @@ export class TreePane {
     this.build();
     const open = localStorage.getItem('quarvel.tree') === 'open';
     this.setOpen(open);
-    toggle.onclick = () => this.setOpen(this.section.hidden);
+    // Opened, the pane comes into sight (below a long page on a phone).
+    toggle.onclick = () => {
+      if (this.setOpen(this.section.hidden)) this.section.scrollIntoView({ block: 'nearest' });
+    };
   }
 
   build() {
@@ -193,6 +196,7 @@ export class TreePane {
     this.toggle.setAttribute('aria-expanded', String(open));
     localStorage.setItem('quarvel.tree', open ? 'open' : 'closed');
     if (open) this.draw();
+    return open;
   }
 
   setFollow(on) {
@@ -584,7 +588,9 @@ export class TreePane {
     svg.addEventListener('pointercancel', up);
     // A drag that began on a node is no click on it.
     svg.addEventListener('click', (e) => {
-      if (moved) e.stopPropagation();
+      if (!moved) return;
+      e.stopPropagation();
+      moved = false;
     }, true);
   }
 

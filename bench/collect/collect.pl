@@ -1,0 +1,1 @@
+../../tests/golden/bench/collect/collect.pl

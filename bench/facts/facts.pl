@@ -1,0 +1,1 @@
+../../tests/golden/bench/facts/facts.pl
