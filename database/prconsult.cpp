@@ -15,27 +15,32 @@
 char ConsultFileName[CONSULT_NAME_SIZE];
 
 // The names clauses were consulted by; a clause's note holds its name's
-// index plus one (0: none) and its line. The notes are a block as large as
-// the string zone's storage, made at the first clause, in which the clause
-// record at offset k keeps its note at offset k (the zone's own shadow
-// holds the index there); make_clause clears a new clause's note.
+// index plus one (0: none), its line, and its head, which tells a note of
+// this clause from one an earlier record at the same place left (a
+// consulted clause is never given back, but nothing else clears a note).
+// The notes are a block as large as the string zone's storage, made at the
+// first note, in which the clause record at offset k keeps its note at
+// offset k (the zone's own shadow holds the index there).
 static char OriginFiles[MAX_ORIGIN_FILES][CONSULT_NAME_SIZE];
 static int OriginFileCount;
 struct origin_note {
   int32_t file;
   int32_t line;
+  const node* head;
 };
 static_assert(sizeof(origin_note) <= native_size(CLAUSE_SIZE));
 static char* OriginNotes;
 
-// The note of a clause of the string zone; null for any other clause.
-static origin_note* origin_note_of(const clause_record* c) {
+// The note of a clause of the string zone (the block made for the first
+// note); null for any other clause, or before any note.
+static origin_note* origin_note_of(const clause_record* c, bool make) {
   uintptr_t offset = reinterpret_cast<uintptr_t>(c) -
                      reinterpret_cast<uintptr_t>(StringZone.base);
   uintptr_t room = static_cast<uintptr_t>(StringZone.end - StringZone.base);
   if (offset >= room || room - offset < sizeof(origin_note)) return nullptr;
-  if (!OriginNotes)
+  if (!OriginNotes && make)
     OriginNotes = static_cast<char*>(host_alloc(static_cast<uint32_t>(room)));
+  if (!OriginNotes) return nullptr;
   return reinterpret_cast<origin_note*>(OriginNotes + offset);
 }
 
@@ -53,12 +58,14 @@ static int32_t origin_file() {
 }
 
 void note_origin(clause_record* c) {
-  if (origin_note* note = origin_note_of(c)) *note = {origin_file(), TermLine};
+  if (origin_note* note = origin_note_of(c, true))
+    *note = {origin_file(), TermLine, c->head};
 }
 
 clause_origin origin_of(const clause_record* c) {
-  const origin_note* note = origin_note_of(c);
-  if (!note || note->file <= 0 || note->file > OriginFileCount)
+  const origin_note* note = origin_note_of(c, false);
+  if (!note || note->head != c->head || note->file <= 0 ||
+      note->file > OriginFileCount)
     return {nullptr, 0};
   return {OriginFiles[note->file - 1], note->line};
 }
@@ -66,7 +73,6 @@ clause_origin origin_of(const clause_record* c) {
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate) {
   clause_record* c = alloc_clause(kind);
-  if (origin_note* note = origin_note_of(c)) *note = {0, 0};
   c->next = nullptr;
   set_clause_head(c, head);
   c->body = body;
