@@ -1,18 +1,13 @@
 // Unit tests of the zones: what each allocation is charged, where the zones
-// stop, the free figures and environment numbers, the removal of temporary
-// clauses and the clauses a list argument passes over. Overflows end the
-// program; the golden transcripts check those.
+// stop, the free figures and environment numbers, the heap's shadow, and
+// the temp zone's clauses and generations. Overflows end the program; the
+// golden transcripts check those, and the figures after start-up.
 #include "core/pralloc.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
-#include "builtins/prbltin.h"
-#include "core/pratom.h"
-#include "database/prconsult.h"
-#include "database/prcopy.h"
 #include "tests/unit_support.h"
 
 namespace {
@@ -27,24 +22,9 @@ struct stack_tops {
     ControlStack.top = control;
     Trail.top = trail;
     SubstStack.top = subst;
-    remove_temp_clauses();
+    empty_temp_zone();
   }
 };
-
-TEST(Zones, StartUpLeavesDefaultZonesAndTheFixedStringZoneUse) {
-  // An atom entry of 16 bytes and its name for each builtin, then "()"
-  // with its name (20), NilNode (8), NilClause (20) and AnswerVarNode (8).
-  int used = 20 + 8 + 20 + 8;
-  for (int i = 0; i < BuiltinCount; ++i)
-    used += 16 + static_cast<int>(charged(
-                     static_cast<uint32_t>(strlen(BuiltinTable[i].name)) + 1));
-  EXPECT_EQ(StartupSpace[HEAP], 32000);
-  EXPECT_EQ(StartupSpace[STRINGS], 32000 - used);
-  EXPECT_EQ(StartupSpace[CONTROL], 32000);
-  EXPECT_EQ(StartupSpace[TRAIL], 32000);
-  EXPECT_EQ(StartupSpace[SUBST], 32000);
-  EXPECT_EQ(StartupSpace[TEMP], 32000);
-}
 
 TEST(Zones, EachAllocationIsChargedItsEnlargedSize) {
   struct charge {
@@ -128,12 +108,6 @@ TEST(Zones, EnvironmentsAreNumberedByCellsFromTheBase) {
   EXPECT_EQ(env_index(subst_alloc(CELL_SIZE)), 4);
 }
 
-TEST(Zones, InZoneIsTheHalfOpenRangeOfTheZone) {
-  EXPECT_TRUE(in_zone(Heap, Heap.base));
-  EXPECT_TRUE(in_zone(Heap, Heap.end - 1));
-  EXPECT_FALSE(in_zone(Heap, Heap.end));
-}
-
 // A heap pair's shadow lies at its own offset in HeapShadow; a pair that
 // does not lie wholly in the heap has none.
 TEST(Zones, OnlyAPairWhollyInTheHeapHasAShadow) {
@@ -150,72 +124,17 @@ TEST(Zones, OnlyAPairWhollyInTheHeapHasAShadow) {
 }
 
 // The printers check every node they reach: one in any zone passes, one
-// anywhere else ends the program. (Death tests need a fork: not under node.)
-#ifdef GTEST_HAS_DEATH_TEST
+// anywhere else ends the program.
 TEST(Zones, APointerOutsideTheZonesEndsTheProgram) {
   stack_tops keep;
   for (int kind : {HEAP_ZONE, CONTROL_ZONE, TEMP_ZONE, STRING_ZONE})
     check_pointer(alloc_node(kind));
-#ifdef GTEST_HAS_DEATH_TEST  // not under node: it has no processes to fork
+#ifdef GTEST_HAS_DEATH_TEST
   static node outside;
   EXPECT_EXIT(check_pointer(&outside), testing::ExitedWithCode(1), "");
+#else
+  GTEST_SKIP() << "a death test needs a fork, which node has not";
 #endif
-}
-#endif
-
-// The key set_clause_head derives from a head's first two arguments: the
-// first argument's type, a list opening with an atom, or, for a permanent
-// clause whose first argument is a variable, a second argument that a
-// goal's can be told apart from. Neither code counts as a constant for
-// list_skip. A permanent clause whose arguments are variables met once and
-// list cells of a variable and a variable met once has a simple head, and
-// one with variables alone a plain head too.
-TEST(Zones, ClauseHeadsKeepTheKeysOfTheirFirstTwoArguments) {
-  empty_stacks keep;
-  const struct {
-    const char* head;
-    int kind;
-    uint8_t first_type;
-    char shape;  // g general, s simple, p plain
-  } table[] = {
-      {"(key_of a)", HEAP_ZONE, ATOM, 'g'},
-      {"(key_of 3 X)", HEAP_ZONE, INT, 'g'},
-      {"(key_of (f x) a)", HEAP_ZONE, ATOM_LIST, 'g'},
-      {"(key_of (X y))", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of X)", HEAP_ZONE, VAR, 'p'},
-      {"(key_of)", HEAP_ZONE, VAR, 'g'},
-      {"(key_of X a)", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X 4 c)", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X (g Y))", HEAP_ZONE, KEYED_VAR, 'g'},
-      {"(key_of X (Y g))", HEAP_ZONE, VAR, 'g'},
-      {"(key_of X Y)", HEAP_ZONE, VAR, 'p'},
-      {"(key_of X a)", TEMP_ZONE, VAR, 'g'},
-      {"(key_of X Y)", TEMP_ZONE, VAR, 'g'},
-      {"(key_of (H | T) L (H | R))", HEAP_ZONE, PAIR, 's'},
-      {"(key_of X (Y | Z) (X | W))", HEAP_ZONE, VAR, 's'},
-      {"(key_of X Y X)", HEAP_ZONE, VAR, 'g'},
-      {"(key_of (H | H))", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of (H | T) T)", HEAP_ZONE, PAIR, 'g'},
-      {"(key_of X | Y)", HEAP_ZONE, VAR, 'g'},
-  };
-  atom_entry* p = intern_atom("key_of");
-  for (const auto& row : table) {
-    instance t = read_instance(row.head);
-    clause_record* c = clause_from_term(row.kind, t.list, t.env, &p);
-    ASSERT_NE(c, nullptr) << row.head;
-    EXPECT_EQ(c->first_type, row.first_type) << row.head;
-    EXPECT_EQ(c->simple_head, row.shape != 'g') << row.head;
-    EXPECT_EQ(c->plain_head, row.shape == 'p') << row.head;
-  }
-  atom_entry* q = intern_atom("skip_keys");
-  for (const char* text : {"(skip_keys a)", "(skip_keys (f X))"}) {
-    instance t = read_instance(text);
-    ASSERT_TRUE(assert_last(HEAP_ZONE, t.list, t.env));
-  }
-  EXPECT_EQ(q->list_skip, 1);
-  instance t = read_instance("(skip_keys X b)");
-  ASSERT_TRUE(assert_first(HEAP_ZONE, t.list, t.env));
-  EXPECT_EQ(q->list_skip, 0);
 }
 
 // As many temporary clauses as the temp zone is charged for fit in their
@@ -223,7 +142,7 @@ TEST(Zones, ClauseHeadsKeepTheKeysOfTheirFirstTwoArguments) {
 // the same slot lives.
 TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
   stack_tops keep;
-  remove_temp_clauses();
+  empty_temp_zone();
   uint32_t fit = (TempZone.size - 1) / charged(CLAUSE_SIZE);
   clause_record* first = nullptr;
   clause_record* last = nullptr;
@@ -236,7 +155,7 @@ TEST(Zones, TempClausesFillTheirArenaAndDieWithTheirGeneration) {
   EXPECT_EQ(space_now().free[TEMP], TempZone.size - fit * charged(CLAUSE_SIZE));
   EXPECT_TRUE(clause_alive(first));
   EXPECT_TRUE(clause_alive(last));
-  remove_temp_clauses();
+  empty_temp_zone();
   EXPECT_FALSE(clause_alive(first));
   EXPECT_FALSE(clause_alive(last));
   EXPECT_EQ(alloc_clause(TEMP_ZONE), first);

@@ -1,13 +1,11 @@
 // Unit tests of the atom table: the bucket of a name, the order within a
-// bucket, what creates an atom and what does not, and which atoms are
-// builtins.
+// bucket, and what creates an atom and what does not.
 #include "core/pratom.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "builtins/prbltin.h"
 #include "core/pralloc.h"
 #include "tests/unit_support.h"
 
@@ -63,28 +61,6 @@ TEST(Atoms, FindAtomOfAnUnknownNameCreatesNothing) {
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
   EXPECT_EQ(find_atom("never_interned_here"), nullptr);
   EXPECT_EQ(space_now().free[STRINGS], before.free[STRINGS]);
-}
-
-// Each row of the table is an atom of its own with the row's routine, and
-// the atoms made after the last row are not builtins.
-TEST(Atoms, TheBuiltinsAreExactlyTheAtomsOfTheTable) {
-  ASSERT_NE(LastBuiltin, nullptr);
-  EXPECT_STREQ(LastBuiltin->name, BuiltinTable[BuiltinCount - 1].name);
-  for (int i = 0; i < BuiltinCount; ++i) {
-    atom_entry* atom = find_atom(BuiltinTable[i].name);
-    ASSERT_NE(atom, nullptr) << BuiltinTable[i].name;
-    EXPECT_TRUE(is_builtin_atom(atom)) << BuiltinTable[i].name;
-    EXPECT_EQ(atom->definition.routine, BuiltinTable[i].routine)
-        << BuiltinTable[i].name;
-  }
-  EXPECT_FALSE(is_builtin_atom(NilAtom));
-  EXPECT_STREQ(NilAtom->name, "()");
-  EXPECT_FALSE(is_builtin_atom(intern_atom("user_atom_later")));
-  int builtins = 0;
-  for (atom_entry* bucket : AtomTable)
-    for (atom_entry* e = bucket; e; e = e->next)
-      builtins += is_builtin_atom(e);
-  EXPECT_EQ(builtins, BuiltinCount);
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 
 #include "core/pralloc.h"
 #include "core/pratom.h"
+#include "core/prbind.h"
 #include "database/prconsult.h"
-#include "engine/prlush.h"
-#include "engine/prunify.h"
 #include "host/prconsole.h"
 #include "printer/prprint.h"
 #include "tests/unit_support.h"
@@ -68,7 +67,7 @@ TEST(Copy, HeadThenBodyNumbering) {
       {"(f A B A)", "(f _0 _1 _0)", nullptr, 16},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     atom_entry* predicate;
@@ -111,7 +110,7 @@ TEST(Copy, StringsAndRealsOutliveTheirSource) {
       {STRING_ZONE, TEMP_ZONE, false, STRING_ZONE},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text("(s \"text\" 2.5)", k.source_kind);
     pair* first = term->value.list;
     const char* text = first->tail.value.list->head.value.string;
@@ -170,7 +169,7 @@ NODEPTR wide_term(int variables) {
 TEST(Copy, AtMost128VariablesAndNothingStoredBeyond) {
   empty_stacks keep;
   for (int kind : {HEAP_ZONE, TEMP_ZONE}) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = wide_term(129);
     subst_cell* env = new_env(129);
     zone_tops before = tops_now();
@@ -197,12 +196,12 @@ TEST(Copy, CyclicAndHugeTermsAreRefused) {
       "((eq X ((g X) | X)) (p X))",
   };
   for (const char* text : terms) {
-    reset_stacks();
+    keep.clear();
     NODEPTR goals = read_text(text, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     pair* eq = goals->value.list->head.value.list;
     pair* args = eq->tail.value.list;
-    ASSERT_TRUE(unify(&args->head, env, &args->tail.value.list->head, env));
+    bind(&args->head, env, &args->tail.value.list->head, env);  // no check
     NODEPTR clause = &goals->value.list->tail.value.list->head;
     zone_tops before = tops_now();
     EXPECT_FALSE(assert_last(HEAP_ZONE, clause, env)) << text;
@@ -210,7 +209,7 @@ TEST(Copy, CyclicAndHugeTermsAreRefused) {
     EXPECT_TRUE(same(before, tops_now())) << text;
   }
   // T12 = (T11 T11), ..., T1 = (a a): 8190 cells, none of them cyclic.
-  reset_stacks();
+  keep.clear();
   NODEPTR term = read_text("(p T)", CONTROL_ZONE);
   subst_cell* env = new_env(1);
   NODEPTR level = alloc_node(CONTROL_ZONE);
@@ -245,7 +244,7 @@ TEST(Copy, ClauseReferencesAndBadShapesAreRefused) {
       {"(3 a)", nullptr}, {"((X a) b)", nullptr}, {"(\"s\")", nullptr},
   };
   for (const copy_case& k : cases) {
-    reset_stacks();
+    keep.clear();
     NODEPTR term = read_text(k.term, CONTROL_ZONE);
     subst_cell* env = new_env(VarCount);
     if (k.clause_var) {
@@ -297,6 +296,61 @@ TEST(Copy, RemovingTempClausesKeepsThePermanentOnesInOrder) {
   for (predicate_entry* e = PredicateList; e; e = e->next)
     listed += e->atom == all_temp;
   EXPECT_EQ(listed, 1);
+}
+
+// The key set_clause_head derives from a head's first two arguments: the
+// first argument's type, a list opening with an atom, or, for a permanent
+// clause whose first argument is a variable, a second argument that a
+// goal's can be told apart from. Neither code counts as a constant for
+// list_skip. A permanent clause whose arguments are variables met once and
+// list cells of a variable and a variable met once has a simple head, and
+// one with variables alone a plain head too.
+TEST(Copy, ClauseHeadsKeepTheKeysOfTheirFirstTwoArguments) {
+  empty_stacks keep;
+  const struct {
+    const char* head;
+    int kind;
+    uint8_t first_type;
+    char shape;  // g general, s simple, p plain
+  } table[] = {
+      {"(key_of a)", HEAP_ZONE, ATOM, 'g'},
+      {"(key_of 3 X)", HEAP_ZONE, INT, 'g'},
+      {"(key_of (f x) a)", HEAP_ZONE, ATOM_LIST, 'g'},
+      {"(key_of (X y))", HEAP_ZONE, PAIR, 'g'},
+      {"(key_of X)", HEAP_ZONE, VAR, 'p'},
+      {"(key_of)", HEAP_ZONE, VAR, 'g'},
+      {"(key_of X a)", HEAP_ZONE, KEYED_VAR, 'g'},
+      {"(key_of X 4 c)", HEAP_ZONE, KEYED_VAR, 'g'},
+      {"(key_of X (g Y))", HEAP_ZONE, KEYED_VAR, 'g'},
+      {"(key_of X (Y g))", HEAP_ZONE, VAR, 'g'},
+      {"(key_of X Y)", HEAP_ZONE, VAR, 'p'},
+      {"(key_of X a)", TEMP_ZONE, VAR, 'g'},
+      {"(key_of X Y)", TEMP_ZONE, VAR, 'g'},
+      {"(key_of (H | T) L (H | R))", HEAP_ZONE, PAIR, 's'},
+      {"(key_of X (Y | Z) (X | W))", HEAP_ZONE, VAR, 's'},
+      {"(key_of X Y X)", HEAP_ZONE, VAR, 'g'},
+      {"(key_of (H | H))", HEAP_ZONE, PAIR, 'g'},
+      {"(key_of (H | T) T)", HEAP_ZONE, PAIR, 'g'},
+      {"(key_of X | Y)", HEAP_ZONE, VAR, 'g'},
+  };
+  atom_entry* p = intern_atom("key_of");
+  for (const auto& row : table) {
+    instance t = read_instance(row.head);
+    clause_record* c = clause_from_term(row.kind, t.list, t.env, &p);
+    ASSERT_NE(c, nullptr) << row.head;
+    EXPECT_EQ(c->first_type, row.first_type) << row.head;
+    EXPECT_EQ(c->simple_head, row.shape != 'g') << row.head;
+    EXPECT_EQ(c->plain_head, row.shape == 'p') << row.head;
+  }
+  atom_entry* q = intern_atom("skip_keys");
+  for (const char* text : {"(skip_keys a)", "(skip_keys (f X))"}) {
+    instance t = read_instance(text);
+    ASSERT_TRUE(assert_last(HEAP_ZONE, t.list, t.env));
+  }
+  EXPECT_EQ(q->list_skip, 1);
+  instance t = read_instance("(skip_keys X b)");
+  ASSERT_TRUE(assert_first(HEAP_ZONE, t.list, t.env));
+  EXPECT_EQ(q->list_skip, 0);
 }
 
 // The clauses a goal with a list as first argument passes over untried

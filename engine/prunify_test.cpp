@@ -200,12 +200,15 @@ std::vector<binding> trailed_since(subst_cell** mark) {
 // The head path must give what unify gives on the two argument lists: the
 // result, and the same cells bound to the same values in the same order.
 // The goal's list is element 0 of its text, and the elements after it are
-// bound in pairs first, so that the goal's side has chains to walk.
+// bound in pairs first, so that the goal's side has chains to walk; or, in
+// a row with values, bound in turn to their elements, which lie in an
+// environment of their own.
 TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
   struct head_case {
     const char* goal;
     const char* head;
     int unifies;
+    const char* values = nullptr;
   } const table[] = {
       {"((T L R) T (1 2) L (3))", "((H | T) L (H | R))", 1},
       {"((T L R) T (1 2) L (3) R (9 | X))", "((H | T) L (H | R))", 0},
@@ -275,6 +278,11 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
       {"((L L) L (a | L))", "(X X)", 1},            // cyclic, against itself
       {"((P Q) P (a | P) Q (a | Q))", "(X X)", 0},  // two cyclic lists
       {"(((U V) L) L (W | T) T (1))", "(X X)", 1},
+      // lists whose tails are bound to lists of another environment
+      {"(((a | T) (a | S)) T S)", "(X X)", 1, "((b V 1) (W c 1))"},
+      {"(((a | T) (a | S)) T S)", "(X X)", 1, "((b V \"s\") (W c \"s\"))"},
+      {"(((a | T) (a | S)) T S)", "(X X)", 0, "((b V 1) (W c 2))"},
+      {"(((a | T) (a | S)) T S)", "(X X)", 1, "((b V (d)) (W c (d)))"},
   };
   for (const head_case& c : table) {
     empty_stacks keep;
@@ -282,9 +290,16 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
     int elements = 0;
     for (NODEPTR n = goal.list; n->type == PAIR; n = &n->value.list->tail)
       ++elements;
-    for (int i = 1; i + 1 < elements; i += 2)
-      ASSERT_EQ(unify(goal.at(i), goal.env, goal.at(i + 1), goal.env), 1)
-          << c.goal;
+    if (c.values) {
+      instance values = read_instance(c.values);
+      for (int i = 1; i < elements; ++i)
+        ASSERT_EQ(unify(goal.at(i), goal.env, values.at(i - 1), values.env), 1)
+            << c.goal;
+    } else {
+      for (int i = 1; i + 1 < elements; i += 2)
+        ASSERT_EQ(unify(goal.at(i), goal.env, goal.at(i + 1), goal.env), 1)
+            << c.goal;
+    }
     // The clause (p arg1 arg2 ...), with the keys a permanent clause has.
     instance head = read_instance(std::string("((p | ") + c.head + "))");
     NODEPTR args = &head.at(0)->value.list->tail;
@@ -313,31 +328,6 @@ TEST(Unify, ClauseHeadsUnifyAsTheGeneralUnification) {
         EXPECT_EQ(trailed_since(mark), general) << c.head << " " << w.name;
       }
       undo_trail(mark);
-    }
-  }
-}
-
-// Lists whose tails are bound to lists of another environment are walked
-// on in that environment.
-TEST(Unify, AHeadWalksOnIntoTheEnvironmentOfAListsTail) {
-  for (const char* tails : {"((b V 1) (W c 1))", "((b V \"s\") (W c \"s\"))",
-                            "((b V 1) (W c 2))", "((b V (d)) (W c (d)))"}) {
-    empty_stacks keep;
-    instance elsewhere = read_instance(tails);
-    instance goal = read_instance("(((a | T) (a | S)) T S)");
-    bind(goal.at(1), goal.env, elsewhere.at(0), elsewhere.env);
-    bind(goal.at(2), goal.env, elsewhere.at(1), elsewhere.env);
-    instance head = read_instance("((X X))");
-    subst_cell** mark = trail_top();
-    int general = unify(head.at(0), head.env, goal.at(0), goal.env);
-    std::vector<binding> bindings = trailed_since(mark);
-    undo_trail(mark);
-    EXPECT_EQ(
-        unify_head(head.at(0), head.env, walk_goal_args(goal.at(0), goal.env)),
-        general)
-        << tails;
-    if (general) {
-      EXPECT_EQ(trailed_since(mark), bindings) << tails;
     }
   }
 }

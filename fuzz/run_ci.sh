@@ -33,8 +33,8 @@ for target in source session config check; do
     QFUZZ_TIMEOUT=${QFUZZ_TIMEOUT:-25} \
     "$out/fuzz_$target" \
     -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 \
-    -max_len=8192 -dict=fuzz/quarvel.dict -print_final_stats=1 -artifact_prefix="$art/" \
-    "$out/corpus/$target" > "$log" 2>&1
+    -max_len=8192 -dict="$PWD/fuzz/quarvel.dict" -print_final_stats=1 -artifact_prefix="$art/" \
+    "$PWD/$out/corpus/$target" > "$log" 2>&1
   status=$?
   set -e
   if [ "$status" = 0 ] && [ -z "$(ls -A "$art")" ]; then

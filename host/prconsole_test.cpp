@@ -23,21 +23,18 @@ TEST(Console, PushBackReturnsTheCharactersLastFirst) {
 }
 
 // One more push-back than the stream holds ends the program instead of
-// writing past its arrays. (Death tests need a fork: not under node.)
-#ifdef GTEST_HAS_DEATH_TEST
+// writing past its arrays.
 TEST(Console, PushBackBeyondTheLimitEndsTheProgram) {
-#ifndef GTEST_HAS_DEATH_TEST
-  GTEST_SKIP() << "no processes to fork under node";
-#endif
+#ifdef GTEST_HAS_DEATH_TEST
   input_text("");
   for (int i = 0; i < PUSH_BACK_SIZE; ++i)
     unread_stream_char(CurrentInput, 'x', false);
-#ifdef GTEST_HAS_DEATH_TEST
   EXPECT_EXIT(unread_stream_char(CurrentInput, 'x', false),
               testing::ExitedWithCode(3), "Assertion failed: .*prconsole");
-#endif
   restore_console_input();
-}
+#else
+  GTEST_SKIP() << "a death test needs a fork, which node has not";
 #endif
+}
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "core/prbind.h"
-#include "database/prconsult.h"
-#include "engine/prlush.h"
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
 
@@ -74,14 +72,13 @@ TEST(Printer, ClausesInListingForm) {
   for (const listed& l : table) {
     NODEPTR n = read_text(l.text, CONTROL_ZONE);
     ASSERT_NE(n, nullptr);
+    // A fact when the text opens with an atom, else a head and a body.
     pair* first = n->value.list;
-    atom_entry* predicate = nullptr;
-    clause_record* c =
-        first->head.type == ATOM
-            ? make_clause(n, NilNode, 0, CONTROL_ZONE, &predicate)
-            : make_clause(&first->head, &first->tail, 0, CONTROL_ZONE,
-                          &predicate);
-    ASSERT_NE(c, nullptr);
+    bool rule = first->head.type != ATOM;
+    clause_record* c = alloc_clause(CONTROL_ZONE);
+    *c = {};
+    c->head = rule ? &first->head : n;
+    c->body = rule ? &first->tail : NilNode;
     int16_t count = 0;
     EXPECT_EQ(output_of([&] { count = print_clause(c); }), l.shown);
     EXPECT_EQ(static_cast<size_t>(count), l.shown.size());

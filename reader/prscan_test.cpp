@@ -125,26 +125,34 @@ TEST(Scanner, OverLongNamesAndStringsSplitAtTheBufferSize) {
                                    " name:sssss string: t end");
 }
 
-// Lines counted and text logged while the text is scanned to its end.
+// Lines counted and text logged while `scan` reads.
 struct scan_record {
   int lines;
   std::string log;
 };
 
-scan_record scan_all(const std::string& text) {
+template <typename F>
+scan_record scanned(F scan) {
   char* logged = nullptr;
   size_t size = 0;
   LogFile = open_memstream(&logged, &size);
   LineNumber = 0;
-  input_text(text);
-  while (next_token() != TOKEN_END) {
-  }
+  scan();
   restore_console_input();
   fclose(LogFile);
   LogFile = nullptr;
   scan_record r{LineNumber, std::string(logged, size)};
   free(logged);
   return r;
+}
+
+// The text scanned to its end.
+scan_record scan_all(const std::string& text) {
+  return scanned([&] {
+    input_text(text);
+    while (next_token() != TOKEN_END) {
+    }
+  });
 }
 
 TEST(Scanner, EachCharacterIsCountedAndLoggedOnceWithoutComments) {
@@ -170,21 +178,15 @@ TEST(Scanner, EachCharacterIsCountedAndLoggedOnceWithoutComments) {
 // A character given back to one stream stays with it: the next stream's
 // first character is fresh, so it is counted and logged.
 TEST(Scanner, AGivenBackCharacterStaysWithItsStream) {
-  char* logged = nullptr;
-  size_t size = 0;
-  LogFile = open_memstream(&logged, &size);
-  LineNumber = 0;
-  input_text("foo\n");
-  EXPECT_EQ(next_token(), TOKEN_NAME);  // the line feed is given back
-  input_text("\nbar", true);
-  EXPECT_EQ(next_token(), TOKEN_NAME);
-  EXPECT_STREQ(TokenBuffer, "bar");
-  restore_console_input();
-  fclose(LogFile);
-  LogFile = nullptr;
-  EXPECT_EQ(LineNumber, 2);
-  EXPECT_EQ(std::string(logged, size), "foo\n\nbar");
-  free(logged);
+  scan_record got = scanned([] {
+    input_text("foo\n");
+    EXPECT_EQ(next_token(), TOKEN_NAME);  // the line feed is given back
+    input_text("\nbar", true);
+    EXPECT_EQ(next_token(), TOKEN_NAME);
+    EXPECT_STREQ(TokenBuffer, "bar");
+  });
+  EXPECT_EQ(got.lines, 2);
+  EXPECT_EQ(got.log, "foo\n\nbar");
 }
 
 }  // namespace

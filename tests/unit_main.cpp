@@ -16,8 +16,6 @@
 #include "reader/prparse.h"
 #include "tests/unit_support.h"
 
-uint16_t StartupSpace[6];
-
 static pr_stream TextStream;
 
 void input_text(const std::string& text, bool as_console) {
@@ -62,7 +60,6 @@ int main(int argc, char** argv) {
   fputs("32000 32000 32000 32000 32000 32000 1000 1000\n", inf);
   fclose(inf);
   init_system();
-  zone_space(StartupSpace);
   testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();
   remove("quarvel.inf");
@@ -75,6 +72,10 @@ empty_stacks::empty_stacks() {
 }
 
 empty_stacks::~empty_stacks() {
+  reset_stacks();
+}
+
+void empty_stacks::clear() const {
   reset_stacks();
 }
 

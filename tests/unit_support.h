@@ -11,9 +11,6 @@
 #include "core/prterm.h"
 #include "host/prconsole.h"
 
-// zone_space right after start-up, before any test allocated anything.
-extern uint16_t StartupSpace[6];
-
 // Makes a stream over the text the current input (the stream stays open
 // until the next call); the console's stream when `as_console` is set, so
 // that reports take the console's form.
@@ -49,10 +46,12 @@ std::string console_of(F run) {
   return testing::internal::GetCapturedStdout();
 }
 
-// Empties the engine's stacks before and after a test.
+// Empties the engine's stacks before and after a test; clear() empties
+// them between the rows of a table too.
 struct empty_stacks {
   empty_stacks();
   ~empty_stacks();
+  void clear() const;
 };
 
 // A list read from the text onto the control stack, with a fresh

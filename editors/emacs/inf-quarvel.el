@@ -1,12 +1,18 @@
 ;;; inf-quarvel.el --- Run the Quarvel interpreter in a buffer  -*- lexical-binding: t -*-
 
+;; Copyright (C) 2026 The Quarvel developers
+
+;; Author: The Quarvel developers <maintainers@quarvel.invalid>
+;; URL: https://quarvel.invalid/quarvel
 ;; Version: 2.0
 ;; Keywords: languages, processes
 ;; SPDX-License-Identifier: MIT
 
+;; A file of the package quarvel-mode (its Package-Requires are there).
+
 ;;; Commentary:
 
-;; M-x run-quarvel starts the interpreter in the buffer *quarvel*, in the
+;; M-x quarvel-run starts the interpreter in the buffer *quarvel*, in the
 ;; folder of the current buffer (where it looks for quarvel.inf,
 ;; quarvel.ini and query.ini).  Queries are typed at its ?- prompt.  From a
 ;; Quarvel buffer:
@@ -26,11 +32,11 @@
 (require 'quarvel-mode)
 
 (defcustom quarvel-program "quarvel"
-  "The interpreter that `run-quarvel' starts."
+  "The interpreter that `quarvel-run' starts."
   :type 'string :group 'quarvel)
 
 (defcustom quarvel-program-arguments nil
-  "The files that `run-quarvel' names on the interpreter's command line."
+  "The files that `quarvel-run' names on the interpreter's command line."
   :type '(repeat string) :group 'quarvel)
 
 (defconst quarvel-buffer-name "*quarvel*"
@@ -39,7 +45,7 @@
 (defvar-local quarvel--region-file nil
   "The file that holds the region last sent from this interpreter buffer.")
 
-(define-derived-mode inferior-quarvel-mode comint-mode "Inferior Quarvel"
+(define-derived-mode quarvel-inferior-mode comint-mode "Inferior Quarvel"
   "Major mode for the Quarvel interpreter running in a buffer.
 A query typed after the ?- prompt is sent with RET; `y' at More ? asks
 for the next answer."
@@ -49,11 +55,12 @@ for the next answer."
   (add-hook 'kill-buffer-hook #'quarvel--delete-region-file nil t))
 
 (defun quarvel--delete-region-file ()
+  "Delete the file that holds the region last sent, if there is one."
   (when (and quarvel--region-file (file-exists-p quarvel--region-file))
     (delete-file quarvel--region-file)))
 
 ;;;###autoload
-(defun run-quarvel ()
+(defun quarvel-run ()
   "Show the interpreter's buffer, starting the interpreter if it is not running."
   (interactive)
   (pop-to-buffer (quarvel--process-buffer)))
@@ -70,7 +77,7 @@ for the next answer."
         (let ((process-connection-type nil))
           (apply #'make-comint-in-buffer "quarvel" buffer quarvel-program nil
                  quarvel-program-arguments))
-        (inferior-quarvel-mode)))
+        (quarvel-inferior-mode)))
     buffer))
 
 (defun quarvel--send (text)
@@ -124,5 +131,9 @@ Interactively, the file of the current buffer."
                                             'quarvel--region-file buffer))))))
 
 (provide 'inf-quarvel)
+
+;; Local Variables:
+;; package-lint-main-file: "quarvel-mode.el"
+;; End:
 
 ;;; inf-quarvel.el ends here

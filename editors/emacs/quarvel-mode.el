@@ -1,6 +1,12 @@
 ;;; quarvel-mode.el --- Major mode for Quarvel programs  -*- lexical-binding: t -*-
 
+;; Copyright (C) 2026 The Quarvel developers
+
+;; Author: The Quarvel developers <maintainers@quarvel.invalid>
+;; Maintainer: The Quarvel developers <maintainers@quarvel.invalid>
+;; URL: https://quarvel.invalid/quarvel
 ;; Version: 2.0
+;; Package-Requires: ((emacs "25.1"))
 ;; Keywords: languages
 ;; SPDX-License-Identifier: MIT
 
@@ -16,7 +22,7 @@
 ;; Quarvel file when its first character other than blanks and comments is
 ;; an opening parenthesis (`quarvel-file-p', in `magic-mode-alist').
 ;;
-;; The interpreter runs in a buffer with `run-quarvel' (inf-quarvel.el),
+;; The interpreter runs in a buffer with `quarvel-run' (inf-quarvel.el),
 ;; and its language server under Eglot (M-x eglot).
 
 ;;; Code:
@@ -195,14 +201,16 @@ start with a list."
 
 (defvar quarvel-mode-map
   (let ((map (make-sparse-keymap)))
-    (define-key map (kbd "C-c C-z") #'run-quarvel)
+    (define-key map (kbd "C-c C-z") #'quarvel-run)
     (define-key map (kbd "C-c C-r") #'quarvel-send-region)
     (define-key map (kbd "C-c C-l") #'quarvel-send-file)
     (define-key map (kbd "C-c C-q") #'quarvel-send-query)
     map)
   "Keys of `quarvel-mode'.")
 
-(autoload 'run-quarvel "inf-quarvel" nil t)
+(defvar eglot-server-programs)  ; Eglot's servers, when Eglot is loaded
+
+(autoload 'quarvel-run "inf-quarvel" nil t)
 (autoload 'quarvel-send-region "inf-quarvel" nil t)
 (autoload 'quarvel-send-file "inf-quarvel" nil t)
 (autoload 'quarvel-send-query "inf-quarvel" nil t)
@@ -222,7 +230,13 @@ start with a list."
   (setq-local comment-end-skip "[ \t]*\\*+/")
   (setq-local comment-use-syntax t)
   (setq-local parse-sexp-ignore-comments t)
-  (setq-local indent-tabs-mode nil))
+  (setq-local indent-tabs-mode nil)
+  ;; Eglot looks its server up in the buffer it starts from, so the
+  ;; buffer's own list finds the language server whether Eglot was loaded
+  ;; before the buffer was made or is loaded afterwards.
+  (setq-local eglot-server-programs
+              (cons '(quarvel-mode . quarvel-lsp-contact)
+                    (bound-and-true-p eglot-server-programs))))
 
 ;; The language server: `quarvel --lsp' checks the program as it is
 ;; edited.  Eglot (M-x eglot in a Quarvel buffer) finds it here: its
@@ -236,10 +250,6 @@ start with a list."
 (defun quarvel-lsp-contact (&optional _interactive)
   "The command that starts the language server, for `eglot-server-programs'."
   (list quarvel-lsp-program "--lsp"))
-
-;;;###autoload
-(with-eval-after-load 'eglot
-  (add-to-list 'eglot-server-programs '(quarvel-mode . quarvel-lsp-contact)))
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.qv\\'" . quarvel-mode))

@@ -7,9 +7,10 @@
     (message "Package quarvel removed but not purged.  Skipping setup.")
   (autoload 'quarvel-mode "quarvel-mode" "Major mode for Quarvel programs." t)
   (autoload 'quarvel-file-p "quarvel-mode")
-  (autoload 'run-quarvel "inf-quarvel" "Run the Quarvel interpreter in a buffer." t)
+  (autoload 'quarvel-run "inf-quarvel" "Run the Quarvel interpreter in a buffer." t)
+  ;; The name of the command as for the other interpreters Emacs runs in a
+  ;; buffer (run-python, run-scheme); the package's own names all begin
+  ;; with quarvel-.
+  (defalias 'run-quarvel #'quarvel-run)
   (add-to-list 'auto-mode-alist '("\\.qv\\'" . quarvel-mode))
-  (add-to-list 'magic-mode-alist '(quarvel-file-p . quarvel-mode))
-  (autoload 'quarvel-lsp-contact "quarvel-mode")
-  (with-eval-after-load 'eglot
-    (add-to-list 'eglot-server-programs '(quarvel-mode . quarvel-lsp-contact))))
+  (add-to-list 'magic-mode-alist '(quarvel-file-p . quarvel-mode)))

@@ -12,6 +12,7 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const require = createRequire(path.join(root, 'web', 'package.json'));
 const { StringStream } = await import(pathToFileURL(require.resolve('@codemirror/language')));
 const { quarvelTokens } = await import(pathToFileURL(path.join(root, 'web/src/highlight.js')));
+const { expectedFaults, soundPrograms } = createRequire(import.meta.url)('./samples.js');
 
 // The class of every character of each line (null for blanks, plain atoms
 // and parentheses, which expected.txt calls "none").
@@ -30,39 +31,14 @@ function classesOf(lines) {
   });
 }
 
-const faults = [];
 const lines = fs.readFileSync(path.join(root, 'tests/editors/sample.qv'), 'utf8').split('\n');
 const classes = classesOf(lines);
-const table = fs.readFileSync(path.join(root, 'tests/editors/expected.txt'), 'utf8');
-let checked = 0;
-for (const entry of table.split('\n')) {
-  if (entry === '' || entry.startsWith('#')) continue;
-  const [line, nth, cls, ...rest] = entry.split(' ');
-  const token = rest.join(' ');
-  const text = lines[Number(line) - 1];
-  let col = -1;
-  for (let k = 0; k < Number(nth); k++) col = text.indexOf(token, col + 1);
-  if (col < 0) {
-    faults.push(`${entry}: token not in line ${line}`);
-    continue;
-  }
-  checked++;
-  for (let c = col; c < col + token.length; c++) {
-    const got = classes[Number(line) - 1][c] || 'none';
-    if (got !== cls) {
-      faults.push(`${entry}: column ${c + 1} is ${got}`);
-      break;
-    }
-  }
-}
+const { faults, checked } = expectedFaults(root, lines, (l, c, cls) => {
+  const got = classes[l][c] || 'none';
+  return got === cls ? null : got;
+});
 
-const programs = fs.readdirSync(path.join(root, 'examples'))
-  .filter((name) => name.endsWith('.pl')).map((name) => path.join('examples', name));
-for (const bench of fs.readdirSync(path.join(root, 'bench'), { withFileTypes: true })) {
-  if (!bench.isDirectory()) continue;
-  for (const name of fs.readdirSync(path.join(root, 'bench', bench.name)))
-    if (name.endsWith('.pl')) programs.push(path.join('bench', bench.name, name));
-}
+const programs = soundPrograms(root);
 for (const program of programs) {
   const rows = classesOf(fs.readFileSync(path.join(root, program), 'utf8').split('\n'));
   rows.forEach((row, l) => {

@@ -233,7 +233,7 @@ Other .pl files keep Emacs's own choice, Perl."
     (should binary)
     (unwind-protect
         (progn
-          (run-quarvel)
+          (quarvel-run)
           (should (quarvel-test-wait-for
                    "\\`quarvel.inf missing using default configuration
 QUARVEL 2.O  

@@ -7,6 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const vsctm = require('vscode-textmate');
 const oniguruma = require('vscode-oniguruma');
+const {expectedFaults, soundPrograms} = require('../samples.js');
 
 const root = path.resolve(__dirname, '../../..');
 const editorDir = path.join(root, 'editors/textmate');
@@ -67,14 +68,7 @@ async function main() {
 
   // The examples and the benchmarks are sound programs: nothing in them is
   // marked invalid.
-  const programs = fs.readdirSync(path.join(root, 'examples'))
-      .filter((name) => name.endsWith('.pl')).map((name) => path.join('examples', name));
-  for (const bench of fs.readdirSync(path.join(root, 'bench'), {withFileTypes: true})) {
-    if (!bench.isDirectory()) continue;
-    for (const name of fs.readdirSync(path.join(root, 'bench', bench.name))) {
-      if (name.endsWith('.pl')) programs.push(path.join('bench', bench.name, name));
-    }
-  }
+  const programs = soundPrograms(root);
   for (const program of programs) {
     const rows = scopesOf(fs.readFileSync(path.join(root, program), 'utf8').split('\n'));
     rows.forEach((row, l) => {
@@ -83,26 +77,10 @@ async function main() {
     });
   }
 
-  const table = fs.readFileSync(path.join(root, 'tests/editors/expected.txt'), 'utf8');
-  for (const entry of table.split('\n')) {
-    if (entry === '' || entry.startsWith('#')) continue;
-    const [line, nth, cls, ...rest] = entry.split(' ');
-    const token = rest.join(' ');
-    const text = lines[Number(line) - 1];
-    let col = -1;
-    for (let k = 0; k < Number(nth); k++) col = text.indexOf(token, col + 1);
-    if (col < 0) {
-      faults.push(`${entry}: token not in line ${line}`);
-      continue;
-    }
-    for (let c = col; c < col + token.length; c++) {
-      const scope = scopeAt[Number(line) - 1][c];
-      if (!scopes[cls].test(scope)) {
-        faults.push(`${entry}: column ${c + 1} is ${scope}`);
-        break;
-      }
-    }
-  }
+  faults.push(...expectedFaults(root, lines, (l, c, cls) => {
+    const scope = scopeAt[l][c];
+    return scopes[cls].test(scope) ? null : String(scope);
+  }).faults);
 
   // The manifest names the grammar's scope, its files and the suffix, and
   // the configuration pairs the list brackets and the comment delimiters.
