@@ -14,6 +14,62 @@
 
 char ConsultFileName[CONSULT_NAME_SIZE];
 
+// The names clauses were consulted by; a clause's note holds its name's
+// index plus one (0: none), its line, and its head, which tells a note of
+// this clause from one an earlier record at the same place left (a
+// consulted clause is never given back, but nothing else clears a note).
+// The notes are a block as large as the string zone's storage, made at the
+// first note, in which the clause record at offset k keeps its note at
+// offset k (the zone's own shadow holds the index there).
+static char OriginFiles[MAX_ORIGIN_FILES][CONSULT_NAME_SIZE];
+static int OriginFileCount;
+struct origin_note {
+  int32_t file;
+  int32_t line;
+  const node* head;
+};
+static_assert(sizeof(origin_note) <= native_size(CLAUSE_SIZE));
+static char* OriginNotes;
+
+// The note of a clause of the string zone (the block made for the first
+// note); null for any other clause, or before any note.
+static origin_note* origin_note_of(const clause_record* c, bool make) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(c) -
+                     reinterpret_cast<uintptr_t>(StringZone.base);
+  uintptr_t room = static_cast<uintptr_t>(StringZone.end - StringZone.base);
+  if (offset >= room || room - offset < sizeof(origin_note)) return nullptr;
+  if (!OriginNotes && make)
+    OriginNotes = static_cast<char*>(host_alloc(static_cast<uint32_t>(room)));
+  if (!OriginNotes) return nullptr;
+  return reinterpret_cast<origin_note*>(OriginNotes + offset);
+}
+
+// The index plus one of ConsultFileName in OriginFiles, entered when new;
+// 0 when the table is full.
+static int32_t origin_file() {
+  static int32_t last;  // the file of the clause noted before
+  if (last > 0 && strcmp(OriginFiles[last - 1], ConsultFileName) == 0)
+    return last;
+  for (int i = 0; i < OriginFileCount; ++i)
+    if (strcmp(OriginFiles[i], ConsultFileName) == 0) return last = i + 1;
+  if (OriginFileCount == MAX_ORIGIN_FILES) return 0;
+  memcpy(OriginFiles[OriginFileCount], ConsultFileName, CONSULT_NAME_SIZE);
+  return last = ++OriginFileCount;
+}
+
+void note_origin(clause_record* c) {
+  if (origin_note* note = origin_note_of(c, true))
+    *note = {origin_file(), TermLine, c->head};
+}
+
+clause_origin origin_of(const clause_record* c) {
+  const origin_note* note = origin_note_of(c, false);
+  if (!note || note->head != c->head || note->file <= 0 ||
+      note->file > OriginFileCount)
+    return {nullptr, 0};
+  return {OriginFiles[note->file - 1], note->line};
+}
+
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate) {
   clause_record* c = alloc_clause(kind);
@@ -89,6 +145,7 @@ bool consult_file(const char* name, int kind, bool show_added) {
       stored = false;
       break;
     }
+    note_origin(c);
     if (show_added) {
       print_output("adding \n");
       print_clause(c);

@@ -17,6 +17,19 @@ bool consult_file(const char* name, int kind, bool show_added);
 // null after "Predicate not atom!" (the record stays allocated).
 clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
                            int kind, atom_entry** predicate);
+// Where a clause was read: the name it was consulted by and the line its
+// text begins on. Kept for each clause consult stores, outside every
+// zone's charges (a block beside the string zone, with the names in a
+// table of MAX_ORIGIN_FILES); file is null for a clause that was not read
+// from a file (asserted, or past the table).
+constexpr int MAX_ORIGIN_FILES = 64;
+struct clause_origin {
+  const char* file;
+  int32_t line;  // 0 when unknown
+};
+clause_origin origin_of(const clause_record* c);
+// Notes that c was read from the file being consulted, at TermLine.
+void note_origin(clause_record* c);
 // Appends the clause to the end of the predicate's chain.
 void add_clause_last(clause_record* c, atom_entry* atom);
 // Enters a user atom into PredicateList once; a builtin atom ends the

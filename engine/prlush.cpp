@@ -9,6 +9,7 @@
 #include "host/prconsole.h"
 #include "host/prerror.h"
 #include "host/prsignal.h"
+#include "host/prweb.h"
 #include "reader/prparse.h"
 
 NODEPTR GoalList;
@@ -684,6 +685,11 @@ try_clause:
     clause = clause->next;
     goto try_clause;
   }
+  // The page is told of the clauses whose heads are unified, at every
+  // trace level (not of those passed over: a large table of facts would
+  // tell it of each).
+  if (TRACED && TraceLevel > 0 && web_ports_on())
+    tell_trying(clause, goals, parent);
   TRY_HEAD(try_clause, clause->next);
 
 try_candidate:  // untraced, going by the index: every candidate is alive
@@ -887,4 +893,6 @@ void init_query() {
       push_frame(DETERMINISTIC, GoalList, ParentFrame, NewEnv, TrailMark);
   f->parent = f;
   f->env = reinterpret_cast<subst_cell*>(SubstStack.base);
+  web_query_begins();
+  if (web_ports_on()) tell_query(GoalList, f->env);
 }

@@ -10,8 +10,12 @@
 #include <cstdio>
 
 #include "core/pralloc.h"
+#include "core/pratom.h"
+#include "core/prbind.h"
+#include "database/prconsult.h"
 #include "engine/prlush.h"
 #include "host/prconsole.h"
+#include "host/prweb.h"
 #include "printer/prprint.h"
 
 int16_t TraceLevel;
@@ -108,6 +112,116 @@ static void print_goal(NODEPTR goal_list, subst_cell* env) {
     print_molecule(&goal_list->value.list->head, env);
 }
 
+// The page's port events (host/prweb.h): while web_ports_on(), every port
+// is told, shown or not, with the call's identity and the goal's text
+// taken from the printer. Natively web_ports_on() is false, and all of
+// this is left out.
+constexpr size_t PORT_TEXT_SIZE = 600;
+static char PortText[PORT_TEXT_SIZE];
+static bool TreeQuery;  // the query runs as a tree (begin_tree_query)
+
+static void tell_port(int port, NODEPTR goal_list, control_frame* body,
+                      const char* file = nullptr, int32_t line = 0) {
+  web_port_event e = {port,    body,     goal_list, nullptr,
+                      nullptr, PortText, file,      line};
+  if (body != QueryBase && body->parent != body) {
+    e.up_body = body->parent;
+    e.up_cell = body->goal_list;
+  }
+  if (!web_port(e) && TreeQuery) {
+    // The page has enough: the query runs on untraced.
+    TraceLevel = 0;
+    TraceVisible = 0;
+  }
+}
+
+#ifdef __EMSCRIPTEN__
+// A text cut to PORT_TEXT_SIZE needs no more cells than that: a cell
+// prints as one character at least.
+#define CAPTURE(print)                        \
+  do {                                        \
+    begin_capture(PortText, sizeof PortText); \
+    PrintCellBudget = PORT_TEXT_SIZE;         \
+    print;                                    \
+    PrintCellBudget = MAX_PRINT_CELLS;        \
+    end_capture();                            \
+  } while (0)
+#else
+#define CAPTURE(print) \
+  do {                 \
+    if (false) print;  \
+  } while (0)
+#endif
+
+static void tell_goal(int port, NODEPTR goal_list, control_frame* body) {
+  if (!web_ports_on() || goal_list->type != PAIR) return;
+  CAPTURE(print_goal(goal_list, body->env));
+  tell_port(port, goal_list, body);
+}
+
+// True when the goal at goal_list is the cut.
+static bool calls_cut(NODEPTR goal_list, subst_cell* env) {
+  static atom_entry* cut = find_atom("cut");
+  NODEPTR goal = &goal_list->value.list->head;
+  if (!deref_local(goal, env)) return false;
+  return goal->type == ATOM && goal->value.atom == cut;
+}
+
+// After the Call of a cut: the calls whose alternatives it removes, as
+// cut_alternatives finds them.
+static void tell_cut(NODEPTR goal_list, control_frame* body) {
+  if (!web_ports_on() || goal_list->type != PAIR ||
+      !calls_cut(goal_list, body->env))
+    return;
+  for (control_frame* f = LastBack; f && f >= QueryBase && f >= body;
+       f = f->previous_back) {
+    PortText[0] = 0;
+    tell_port(WEB_PORT_CUT, f->goal_list, f->parent);
+  }
+}
+
+void tell_trying(const clause_record* c, NODEPTR goal_list,
+                 control_frame* body) {
+  if (!web_ports_on() || goal_list->type != PAIR) return;
+  CAPTURE(print_clause(c));
+  clause_origin origin = origin_of(c);
+  tell_port(WEB_PORT_TRY, goal_list, body, origin.file, origin.line);
+}
+
+void tell_query(NODEPTR goal_list, subst_cell* env) {
+  if (!web_ports_on()) return;
+  CAPTURE(print_molecule(goal_list, env));
+  web_port({WEB_PORT_QUERY, nullptr, nullptr, nullptr, nullptr, PortText,
+            nullptr, 0});
+}
+
+void tell_answer(bool yes) {
+  web_port({WEB_PORT_ANSWER, nullptr, nullptr, nullptr, nullptr,
+            yes ? "yes" : "No", nullptr, 0});
+}
+
+static int16_t SavedLevel, SavedVisible, SavedStepVisible, SavedNoPrompt;
+
+void begin_tree_query() {
+  TreeQuery = true;
+  SavedLevel = TraceLevel;
+  SavedVisible = TraceVisible;
+  SavedStepVisible = SavedTraceVisible;
+  SavedNoPrompt = TraceNoPrompt;
+  if (TraceLevel < 1) TraceLevel = 1;
+  TraceVisible = 0;
+  SavedTraceVisible = 0;
+}
+
+void end_tree_query() {
+  if (!TreeQuery) return;
+  TreeQuery = false;
+  TraceLevel = SavedLevel;
+  TraceVisible = SavedVisible;
+  SavedTraceVisible = SavedStepVisible;
+  TraceNoPrompt = SavedNoPrompt;
+}
+
 static port_answer show_port(const char* label, bool step_over) {
   if (!TraceVisible) return PORT_CONTINUE;
   print_output(label);
@@ -120,25 +234,31 @@ static void end_step_over(bool reached) {
 }
 
 port_answer port_call() {
+  tell_goal(WEB_PORT_CALL, GoalList, ParentFrame);
+  tell_cut(GoalList, ParentFrame);
   return show_port(" Call ", true);
 }
 
 port_answer port_exit() {
+  tell_goal(WEB_PORT_EXIT, GoalList, ParentFrame);
   end_step_over(SkipFrame >= ParentFrame);
   return show_port(" Exit ", false);
 }
 
 port_answer port_exit_body() {
+  tell_goal(WEB_PORT_EXIT_BODY, GoalList, ParentFrame);
   end_step_over(SkipFrame >= ParentFrame);
   return show_port("...exit ", false);
 }
 
 port_answer port_redo() {
+  tell_goal(WEB_PORT_REDO, GoalList, ParentFrame);
   end_step_over(SkipFrame > ParentFrame);
   return show_port(" Redo ", true);
 }
 
 port_answer port_again() {
+  tell_goal(WEB_PORT_AGAIN, GoalList, ParentFrame);
   return show_port(" Again ", true);
 }
 
@@ -153,7 +273,22 @@ static void print_fail(NODEPTR goal_list, subst_cell* env) {
   print_output("\n");
 }
 
+// The Fail of every goal that fails, as port_fail shows them when nothing
+// is hidden.
+static void tell_fail() {
+  if (!web_ports_on()) return;
+  NODEPTR goal_list = GoalList;
+  control_frame* parent = ParentFrame;
+  for (;;) {
+    if (!is_nil(goal_list)) tell_goal(WEB_PORT_FAIL, goal_list, parent);
+    if (!newer_than_choice(parent)) return;
+    goal_list = parent->goal_list;
+    parent = parent->parent;
+  }
+}
+
 void port_fail() {
+  tell_fail();
   NODEPTR goal_list = GoalList;
   control_frame* parent = ParentFrame;
   // A pending step-over ends at the first ancestor back at SkipFrame's level.
@@ -176,6 +311,10 @@ void port_fail() {
 }
 
 void print_undefined(const atom_entry* atom) {
+  if (web_ports_on() && GoalList->type == PAIR) {
+    CAPTURE(print_output(atom->name));
+    tell_port(WEB_PORT_UNDEFINED, GoalList, ParentFrame);
+  }
   print_output(" Undefined ");
   print_output(atom->name);
   print_output("\n");

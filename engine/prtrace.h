@@ -34,6 +34,21 @@ void port_fail();
 void print_undefined(const atom_entry* atom);
 // "Trying rule <clause>".
 void print_trying(const clause_record* c);
+// The page's port events (host/prweb.h), for what the ports above do not
+// tell: the clause tried for the goal at goal_list in the body of frame
+// body (at every trace level), and the query that begins. Natively there
+// is nothing to tell: they are called only while web_ports_on().
+void tell_trying(const clause_record* c, NODEPTR goal_list,
+                 control_frame* body);
+void tell_query(NODEPTR goal_list, subst_cell* env);
+// The query's answer, "yes" or "No" (called while web_listening()).
+void tell_answer(bool yes);
+// A query the page runs as a tree (web_tree_query): traced with no port
+// shown and no key asked, until the page has enough ports; the trace
+// settings are put back at its end (end_tree_query does nothing when no
+// such query runs).
+void begin_tree_query();
+void end_tree_query();
 // Lists the goals from `frame` up to the query, asking "More ?" every 25.
 void print_ancestors(control_frame* frame);
 // Where stack_overflow (core/pralloc.h) goes back to after its report and

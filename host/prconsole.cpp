@@ -379,7 +379,39 @@ int16_t print_console(const char* text) {
   return static_cast<int16_t>(length);
 }
 
+#ifdef __EMSCRIPTEN__
+static char* CaptureText;  // null while no capture is open
+static size_t CaptureSize;
+static size_t CaptureLength;
+
+void begin_capture(char* buffer, size_t size) {
+  CaptureText = buffer;
+  CaptureSize = size;
+  CaptureLength = 0;
+  buffer[0] = 0;
+}
+
+size_t end_capture() {
+  CaptureText = nullptr;
+  return CaptureLength;
+}
+
+static void capture(const char* text, size_t length) {
+  size_t room = CaptureSize - 1 - CaptureLength;
+  if (length > room) length = room;
+  memcpy(CaptureText + CaptureLength, text, length);
+  CaptureLength += length;
+  CaptureText[CaptureLength] = 0;
+}
+#endif
+
 int16_t print_output_n(const char* text, size_t length) {
+#ifdef __EMSCRIPTEN__
+  if (CaptureText) {
+    capture(text, length);
+    return static_cast<int16_t>(length);
+  }
+#endif
   log_text(text, length);
   if (CurrentOutput == stdout)
     write_console(text, length);

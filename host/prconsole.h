@@ -109,6 +109,15 @@ int16_t print_console(const char* text);
 int16_t print_output_n(const char* text, size_t length);
 int16_t print_output(const char* text);
 
+#ifdef __EMSCRIPTEN__
+// The page's port events (host/prweb.h) take a term's text from the
+// printer: from begin_capture to end_capture, term output (print_output)
+// fills the buffer instead, cut to size - 1 bytes and ended with a NUL, and
+// reaches neither the log nor any stream. end_capture returns the length.
+void begin_capture(char* buffer, size_t size);
+size_t end_capture();
+#endif
+
 // Next character of a stream (0..255) or -1 at its end; with push-back.
 // Text mode: a carriage return before a line feed is dropped, so CR LF
 // reads as one line feed; a carriage return before anything else stays.

@@ -83,6 +83,48 @@ EM_JS(int, web_interactive_option, (),
       { return Module["interactive"] ? 1 : 0; });
 
 static bool KeyNext;
+static bool PortsOn;
+static bool Listening;
+
+EM_JS(bool, web_listens, (), { return !!Module["onPort"]; });
+
+EM_JS(int, web_tell_port,
+      (int port, const void* body, const void* cell, const void* up_body,
+       const void* up_cell, const char* text, const char* file, int line),
+      {
+        return Module["onPort"](port, body >>> 0, cell >>> 0, up_body >>> 0,
+                                up_cell >>> 0, UTF8ToString(text),
+                                file ? UTF8ToString(file) : "", line) |
+               0;
+      });
+
+EM_JS(bool, web_ask_tree, (),
+      { return !!(Module["treeQuery"] && Module["treeQuery"]()); });
+
+bool web_ports_on() {
+  return PortsOn;
+}
+
+bool web_listening() {
+  return Listening;
+}
+
+bool web_port(const web_port_event& e) {
+  if (!PortsOn && !(e.port == WEB_PORT_ANSWER && Listening)) return false;
+  if (web_tell_port(e.port, e.body, e.cell, e.up_body, e.up_cell, e.text,
+                    e.file, e.line) == 1)
+    PortsOn = false;
+  return PortsOn;
+}
+
+void web_query_begins() {
+  Listening = web_listens();
+  PortsOn = Listening;
+}
+
+bool web_tree_query() {
+  return web_ask_tree();
+}
 
 bool web_interactive() {
   return web_interactive_option() != 0;

@@ -42,11 +42,29 @@
 //                  FS.filesystems for files kept across reloads).
 //   interrupt      true when the page hands over Ctrl-C (below): Ctrl-C
 //                  then abandons the query and keeps the session.
-// The page's worker (web/src/worker.js) passes arguments, interactive,
-// interrupt, onInputMode, preRun (where it also puts reads and writes of
-// its own in place of the standard streams' and watches the files) and
-// onExit; node's launcher (tests/wasm/quarvel.js) passes arguments, stdin,
-// stdout, stderr, terminal, onInputMode and preRun.
+//   onPort(port, body, cell, upBody, upCell, text, file, line)
+//                  the search tree's events: while it is given, the tracer
+//                  tells of every port it visits, shown or not, until it
+//                  returns 1 (the page wants no more of this query). port
+//                  is a web_port below. A call is known through all its
+//                  attempts by body, the address of the frame whose clause
+//                  body called it, and cell, the address of the list cell
+//                  of its goal; upBody and upCell are the pair of the call
+//                  that ran that body (0 for the query's own goals). text
+//                  is the goal as the port shows it; for WEB_PORT_TRY the
+//                  clause whose head is tried (clauses whose first argument
+//                  rules them out are passed over), in listing form, with
+//                  file and line where it was read ("" and 0 when it was
+//                  not read from a file).
+//   treeQuery()    asked when a query has been read: true runs it as a
+//                  tree, traced with no port shown and no key asked, until
+//                  onPort has had enough; the trace settings are then put
+//                  back.
+// The page's worker (web/src/worker.js) passes arguments, onPort,
+// treeQuery, interactive, interrupt, onInputMode, preRun (where it also puts
+// reads and writes of its own in place of the standard streams' and watches
+// the files) and onExit; node's launcher (tests/wasm/quarvel.js) passes
+// arguments, stdin, stdout, stderr, terminal, onInputMode and preRun.
 // The module exports FS (FS.writeFile, FS.readFile, FS.readdir, FS.mount,
 // FS.syncfs), callMain and wasmMemory, which is shared (a
 // SharedArrayBuffer), and these functions:
@@ -60,12 +78,54 @@
 //                  the names Tab completes (while the interpreter waits).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // Console input modes told to the page.
 constexpr int WEB_LINE_INPUT = 0;
 constexpr int WEB_KEY_INPUT = 1;
 
+// The ports told to onPort. WEB_PORT_QUERY opens a query (text: its goal
+// list). WEB_PORT_CUT comes after the Call of a cut, once for each call
+// whose remaining alternatives that cut removes when it exits.
+// WEB_PORT_ANSWER is the query's answer, "yes" or "No" (told also once
+// onPort has had enough of the query's ports).
+enum web_port : int {
+  WEB_PORT_QUERY = 0,
+  WEB_PORT_CALL = 1,
+  WEB_PORT_EXIT = 2,
+  WEB_PORT_EXIT_BODY = 3,
+  WEB_PORT_FAIL = 4,
+  WEB_PORT_REDO = 5,
+  WEB_PORT_AGAIN = 6,
+  WEB_PORT_TRY = 7,
+  WEB_PORT_UNDEFINED = 8,
+  WEB_PORT_CUT = 9,
+  WEB_PORT_ANSWER = 10,
+};
+
+struct web_port_event {
+  int port;
+  const void* body;  // the call: its body's frame and its goal's list cell
+  const void* cell;
+  const void* up_body;  // the call that ran that body; null for the query's
+  const void* up_cell;
+  const char* text;
+  const char* file;  // null when not from a file
+  int32_t line;
+};
+
 #ifdef __EMSCRIPTEN__
+// True while onPort is given and wants more ports of this query.
+bool web_ports_on();
+// True when onPort is given.
+bool web_listening();
+// Tells onPort (while web_ports_on(), and an answer while
+// web_listening()); false when it wants no more of this query.
+bool web_port(const web_port_event& event);
+// A query begins: onPort, when given, is told ports again.
+void web_query_begins();
+// True when the query just read is to run as a tree (treeQuery).
+bool web_tree_query();
 // Start-up: standard input unbuffered, and a terminal when the page says so.
 void web_start();
 // The next read of the console is a single key.
@@ -77,6 +137,19 @@ bool web_interactive();
 // unless web_key_next came just before); either way forgets the key mode.
 void web_before_read(bool console_wait);
 #else
+constexpr bool web_ports_on() {
+  return false;
+}
+constexpr bool web_listening() {
+  return false;
+}
+inline bool web_port(const web_port_event&) {
+  return false;
+}
+inline void web_query_begins() {}
+constexpr bool web_tree_query() {
+  return false;
+}
 inline void web_start() {}
 inline void web_key_next() {}
 inline bool web_interactive() {

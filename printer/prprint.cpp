@@ -19,6 +19,7 @@ constexpr int DISPLAY_TYPE_LINE = 296;
 // once and stops.
 static uint32_t CellsLeft;
 static bool Elided;
+uint32_t PrintCellBudget = MAX_PRINT_CELLS;
 
 static bool out_of_room(int depth) {
   if (!Elided && CellsLeft > 0 && depth < MAX_TERM_DEPTH) {
@@ -210,7 +211,7 @@ static int print_term(NODEPTR n, subst_cell* env) {
 }
 
 static void start_walk() {
-  CellsLeft = MAX_PRINT_CELLS;
+  CellsLeft = PrintCellBudget;
   Elided = false;
 }
 

@@ -12,6 +12,11 @@
 
 // List cells one print may visit before it gives up with "...".
 constexpr uint32_t MAX_PRINT_CELLS = 1u << 18;
+// The cells each print visits at most: MAX_PRINT_CELLS, unless a caller
+// lowers it for the prints it makes (the page's port events keep a few
+// hundred characters of a term, and a cyclic term would cost them the
+// whole budget at every port).
+extern uint32_t PrintCellBudget;
 
 // "?-" on the console.
 void print_prompt();

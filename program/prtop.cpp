@@ -58,10 +58,12 @@ static bool answer_query(int16_t count) {
     switch (lush(mode)) {
       case LUSH_SUCCESS:
         mode = 0;
+        if (web_listening()) tell_answer(true);
         print_answer(count, reinterpret_cast<subst_cell*>(SubstStack.base));
         if (!LastBack || !ask_more()) return true;
         break;
       case LUSH_FAIL:
+        if (web_listening()) tell_answer(false);
         print_console("No\n");
         return true;
       case LUSH_ABORT:
@@ -102,6 +104,7 @@ static prompt_pass read_and_answer(bool recover) {
   jmp_buf recovery;
   if (setjmp(recovery) != 0) {
     StackRecovery = nullptr;
+    end_tree_query();  // when the query ran as a tree
     if (!QueryStore.read_done) CurrentInput = QueryStore.input;
     flush_output_files();
     reset_stacks();
@@ -110,7 +113,10 @@ static prompt_pass read_and_answer(bool recover) {
   }
   if (recover) StackRecovery = &recovery;
   prompt_pass pass = PASS_UNREAD;
-  if (read_query(&ConsoleInput)) {
+  bool read = read_query(&ConsoleInput);
+  // The page may ask for the query to run as a tree (host/prweb.h).
+  bool tree = web_tree_query();
+  if (read) {
     read_console_char();
     // The log holds the query before it runs, the files all it wrote
     // when it ends.
@@ -119,7 +125,9 @@ static prompt_pass read_and_answer(bool recover) {
     init_query();
     QueryStore.read = mark_store();
     QueryStore.read_done = true;
+    if (tree) begin_tree_query();
     pass = answer_query(count) ? PASS_ANSWERED : PASS_QUIT;
+    if (tree) end_tree_query();
   }
   StackRecovery = nullptr;
   return pass;

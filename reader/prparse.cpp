@@ -14,6 +14,7 @@ const char* VarNames[MAX_CLAUSE_VARS];
 int16_t VarCount;
 const char* QueryVarNames[MAX_CLAUSE_VARS];
 int16_t LookaheadToken;
+int32_t TermLine;
 
 static char VarNameText[VAR_NAME_TEXT_SIZE];
 static int VarNameUsed;
@@ -237,6 +238,7 @@ static bool parse_from(int16_t t, int kind, NODEPTR target) {
 bool parse_term(bool use_lookahead, int kind, NODEPTR target) {
   int16_t t = use_lookahead ? LookaheadToken : next_token();
   if (!use_lookahead && t == TOKEN_END) return false;
+  TermLine = LineNumber >= 0 ? LineNumber + 1 : 0;
   return parse_from(t, kind, target);
 }
 

@@ -24,6 +24,9 @@ extern const char* VarNames[MAX_CLAUSE_VARS];
 extern int16_t VarCount;
 extern const char* QueryVarNames[MAX_CLAUSE_VARS];
 extern int16_t LookaheadToken;
+// The line the last term read began on: 1 + the line feeds (LineNumber)
+// before its first token, or 0 past the lines LineNumber counts.
+extern int32_t TermLine;
 
 // Reads one term that must be a list ("expected a list" otherwise); null at
 // the end of input or after a reported error.

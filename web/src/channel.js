@@ -21,6 +21,7 @@ export const KEYS = 1;        // bytes typed
 export const END = 2;         // the end of input (Ctrl-D on an empty line)
 export const WRITE_FILE = 3;  // name, then the file's contents
 export const DELETE_FILE = 4; // name
+export const TREE = 5;        // the next query read runs as a tree (no data)
 export const COMPLETE = 6;    // '"' (in a string) or ' ', then the word
 
 export const WRITTEN = 0;     // output header: bytes written so far (mod 2^32)

@@ -6,6 +6,7 @@ import { Console } from './console.js';
 import { FileStore } from './store.js';
 import { makeEditor } from './editor.js';
 import { readLink, makeLink, fileNameFault } from './link.js';
+import { TreePane, TREE_CAP } from './tree.js';
 import examples from 'examples';
 
 const encoder = new TextEncoder();
@@ -45,6 +46,7 @@ let term;
 let editor;
 let session = null;
 let currentFile = null;  // name of the file in the editor
+let tree;                // the search tree pane
 let currentMarks = [];   // the markers shown in the editor
 const consultErrors = new Map();  // file name -> parse errors of its last consult
 const linkFiles = new Map();  // the files of a link's folder, not kept
@@ -103,6 +105,7 @@ class Session {
       files: files || store.list().map((f) => ({ name: f.name, data: f.data })),
       input: this.buffers.input,
       output: this.buffers.output,
+      treeCap: TREE_CAP,
     });
     this.timer = setInterval(() => this.drain(), 16);
     showControls();
@@ -142,6 +145,9 @@ class Session {
         this.deliver();
         break;
       case 'drain':
+        break;
+      case 'ports':
+        tree.take(message);
         break;
       case 'files':
         act('Keeping a file', filesWritten)(message.changed, this.folder);
@@ -282,6 +288,7 @@ function start(args = [], options = {}) {
   if (session) session.stop(true);
   showMessage('');
   term.reset();
+  tree.reset();
   if (options.folder !== '/link') {
     linkFiles.clear();
     showFiles();
@@ -661,6 +668,23 @@ async function openLink(link) {
   return { name, files };
 }
 
+// The tree pane's Tree action: the query on the console's line, or else
+// the last one typed, runs as a tree (traced without asking for keys).
+function runTree() {
+  const lines = term.text();
+  const last = lines.length ? lines[lines.length - 1] : '';
+  if (!session || !session.live || state.phase !== 'waiting' || state.mode !== 0 ||
+      !last.startsWith('?-'))
+    return false;
+  const typed = term.line.trim() !== '';
+  const query = typed ? '' : term.history[term.history.length - 1] || '';
+  if (!typed && !query) return false;
+  session.send(ch.TREE, new Uint8Array(0));
+  term.typed(query + '\r');
+  term.focus();
+  return true;
+}
+
 // ---- start-up
 
 function leaveConsole() {
@@ -697,6 +721,8 @@ async function main() {
       if (text === null) showControls();
     },
   });
+  tree = new TreePane($('tree-pane'), { runTree });
+  state.tree = () => tree.testState();
   showControls();
   store = await FileStore.open(examples);
   editor = makeEditor($('editor'), {

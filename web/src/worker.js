@@ -12,6 +12,7 @@
 // if it waits for input; a read that finds the flag set ends with EINTR,
 // as at a terminal.
 import * as ch from './channel.js';
+import { PortEvents } from './treeports.js';
 
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
@@ -32,6 +33,7 @@ let applying = false;      // the page's own write: not the program's
 let reporting = false;     // reading files for a report: not the program's
 let lastReport = 0;        // performance.now() of the last report
 let finished = false;
+let ports = null;          // the search tree's port events (treeports.js)
 let outputLine = '';       // the line of output being written meanwhile
 
 function post(message, transfer) {
@@ -185,6 +187,7 @@ function waitForInput() {
       if (!announced) {
         reportFiles();
         lastRead = null;
+        ports.flush(true);
         post({ type: 'want', mode });
         announced = true;
       }
@@ -210,6 +213,7 @@ function waitForInput() {
     }
     if (kind === ch.WRITE_FILE || kind === ch.DELETE_FILE)
       applyFile(kind, bytes, nameLength);
+    if (kind === ch.TREE) ports.treeNext = true;
     if (kind === ch.COMPLETE) {
       const text = decoder.decode(bytes);
       post({ type: 'completions', inString: text[0] === '"',
@@ -314,6 +318,7 @@ function finish(message) {
   finished = true;
   try {
     reportFiles();
+    if (ports) ports.flush(true);
   } catch (e) {
     // the report is lost with the runtime; the message below still goes
   }
@@ -347,8 +352,11 @@ self.onmessage = (event) => {
                                       describe(e) });
     return;
   }
+  ports = new PortEvents(post, start.treeCap);
   module = {
     arguments: start.args,
+    onPort: ports.take,
+    treeQuery: () => ports.treeQuery(),
     noInitialRun: false,
     interrupt: true,    // Ctrl-C ends the query, not the session
     interactive: true,  // a stack overflow ends the query, not the session
