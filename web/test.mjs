@@ -1,8 +1,9 @@
 // npm test: the page's tests, run as CTest runs them (tests/web). The
-// page's server alone (tests/web/serve_test.mjs), then the page itself,
-// built from the WebAssembly build of the interpreter and driven in
-// headless chromium (CTest's web/page, tests/web/run.sh), which that build
-// registers. The build is ../build-wasm of the wasm preset, or the folder
+// tests under node alone (the page's server, the search tree's model),
+// then those the WebAssembly build of the interpreter registers: the port
+// events under node (wasm/ports), and the page and its search tree pane
+// built from that build and driven in headless chromium (web/page,
+// web/tree). The build is ../build-wasm of the wasm preset, or the folder
 // $QUARVEL_WASM_DIR names (as for build.mjs); the preset's folder is
 // configured when it is not yet, and the interpreter is built first either
 // way. Needs cmake, Debian's emscripten and chromium besides the packages
@@ -28,7 +29,8 @@ function run(command, ...args) {
   if (r.status !== 0) process.exit(r.status ?? 1);
 }
 
-run(process.execPath, path.join(root, 'tests', 'web', 'serve_test.mjs'));
+for (const test of ['serve_test.mjs', 'searchtree_test.mjs'])
+  run(process.execPath, path.join(root, 'tests', 'web', test));
 const preset = wasmDir === path.join(root, 'build-wasm');
 if (!fs.existsSync(path.join(wasmDir, 'CMakeCache.txt'))) {
   if (!preset) {
@@ -38,18 +40,22 @@ if (!fs.existsSync(path.join(wasmDir, 'CMakeCache.txt'))) {
   run('cmake', '--preset', 'wasm');
 }
 run('cmake', '--build', wasmDir, '--target', 'quarvel', '--parallel', '8');
-// CTest reports the page's test as skipped, with status 0, while the
-// packages are missing or node or chromium was not found when the build was
-// configured: here that is a failure, as nothing was tested.
-const listed = spawnSync('ctest', ['--test-dir', wasmDir, '-N', '-R', '^web/page$'],
-                         { cwd: root, encoding: 'utf8' });
-if (!/Total Tests: 1\b/.test(listed.stdout || '')) {
-  console.error(`test.mjs: ${wasmDir} has no web/page test (node and chromium ` +
-                'must be found when it is configured)');
-  process.exit(1);
+// CTest leaves the browser's tests out when node or chromium was not found
+// as the build was configured, and reports them skipped, with status 0,
+// while the packages are missing: here either is a failure, as nothing was
+// tested.
+const tests = '^(web|wasm)/';
+const listed = spawnSync('ctest', ['--test-dir', wasmDir, '-N', '-R', tests],
+                         { cwd: root, encoding: 'utf8' }).stdout || '';
+for (const name of ['wasm/ports', 'web/page', 'web/tree']) {
+  if (!listed.includes(` ${name}\n`)) {
+    console.error(`test.mjs: ${wasmDir} has no test ${name} (node and chromium ` +
+                  'must be found when it is configured)');
+    process.exit(1);
+  }
 }
 if (!fs.existsSync(path.join(here, 'node_modules', 'puppeteer-core'))) {
   console.error('test.mjs: the packages are not installed: npm ci');
   process.exit(1);
 }
-run('ctest', '--test-dir', wasmDir, '-R', '^web/page$', '--output-on-failure');
+run('ctest', '--test-dir', wasmDir, '-R', tests, '--output-on-failure');
