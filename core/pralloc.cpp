@@ -19,13 +19,9 @@ char* HeapShadow;
 uintptr_t HeapShadowRoom;
 uintptr_t StringShadowDelta;
 uintptr_t TempShadowDelta;
-uintptr_t StringCodeDelta;
-uintptr_t TempCodeDelta;
 // The shadow blocks themselves, which the deltas reach.
 static char* StringShadow;
 static char* TempClauseShadow;
-static char* StringCode;
-static char* TempClauseCode;
 
 atom_entry* NilAtom;
 NODEPTR NilNode;
@@ -69,9 +65,6 @@ static void init_temp_zone(uint16_t size) {
   TempClauseShadow = static_cast<char*>(host_alloc(clause_room));
   TempShadowDelta = reinterpret_cast<uintptr_t>(TempClauseShadow) -
                     reinterpret_cast<uintptr_t>(block + node_room);
-  TempClauseCode = static_cast<char*>(host_alloc(clause_room));
-  TempCodeDelta = reinterpret_cast<uintptr_t>(TempClauseCode) -
-                  reinterpret_cast<uintptr_t>(block + node_room);
   TempZone.size = size;
   TempZone.used = 0;
   TempZone.base = block;
@@ -97,10 +90,6 @@ void init_zones(const uint16_t sizes[6]) {
       static_cast<char*>(host_alloc(uint32_t{sizes[1]} * NATIVE_FACTOR));
   StringShadowDelta = reinterpret_cast<uintptr_t>(StringShadow) -
                       reinterpret_cast<uintptr_t>(StringZone.base);
-  StringCode =
-      static_cast<char*>(host_alloc(uint32_t{sizes[1]} * NATIVE_FACTOR));
-  StringCodeDelta = reinterpret_cast<uintptr_t>(StringCode) -
-                    reinterpret_cast<uintptr_t>(StringZone.base);
   init_zone(ControlStack, sizes[2], 0);
   init_zone(Trail, sizes[3], 0);
   init_zone(SubstStack, sizes[4], SUBST_SLACK_CELLS * sizeof(subst_cell));
@@ -206,7 +195,6 @@ clause_record* alloc_clause(int kind) {
         temp_bump(TempZone.clauses, CLAUSE_SIZE, sizeof(temp_clause)));
     t->clause.is_temp = 1;
     t->clause.in_index = 0;
-    t->clause.compiled_head = 0;
     t->generation = TempGeneration;
     memset(clause_shadow(&t->clause), 0, sizeof(temp_clause));
     return &t->clause;
@@ -215,7 +203,6 @@ clause_record* alloc_clause(int kind) {
       kind_alloc(CLAUSE_SIZE, kind, TempZone.clauses));
   c->is_temp = 0;
   c->in_index = 0;
-  c->compiled_head = 0;
   if (in_zone(StringZone, c))
     memset(clause_shadow(c), 0, native_size(CLAUSE_SIZE));
   return c;

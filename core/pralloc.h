@@ -222,16 +222,6 @@ inline void* clause_shadow(const clause_record* c) {
       reinterpret_cast<uintptr_t>(c) +
       (c->is_temp ? TempShadowDelta : StringShadowDelta));
 }
-// A second shadow of the same kind for every clause record, of its own
-// size, in which the clause database keeps the compiled form of the
-// clause's head (database/prhead.h).
-extern uintptr_t StringCodeDelta;
-extern uintptr_t TempCodeDelta;
-inline void* clause_code(const clause_record* c) {
-  return reinterpret_cast<void*>(
-      reinterpret_cast<uintptr_t>(c) +
-      (c->is_temp ? TempCodeDelta : StringCodeDelta));
-}
 inline void* atom_shadow(const atom_entry* a) {
   return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) +
                                  StringShadowDelta);

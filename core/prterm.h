@@ -107,8 +107,6 @@ struct clause_record {
   // In a chain whose candidates the untraced loop finds through its index
   // (database/prindex.h).
   uint8_t in_index : 1;
-  // Its head has a compiled form in its code shadow (database/prhead.h).
-  uint8_t compiled_head : 1;
   uint8_t first_type;
 };
 
@@ -194,7 +192,6 @@ inline void set_clause_head(clause_record* c, NODEPTR head) {
   c->first_type = VAR;
   c->simple_head = 0;
   c->plain_head = 0;
-  c->compiled_head = 0;
   if (head->type != PAIR) return;
   c->args = &head->value.list->tail;
   if (!c->is_temp && c->args->type == PAIR && head_is_simple(c->args)) {

@@ -6,7 +6,6 @@
 #include "core/pralloc.h"
 #include "core/pratom.h"
 #include "database/prcopy.h"
-#include "database/prhead.h"
 #include "database/prindex.h"
 #include "host/prconsole.h"
 #include "host/prerror.h"
@@ -22,7 +21,6 @@ clause_record* make_clause(NODEPTR head, NODEPTR body, uint16_t env_size,
   set_clause_head(c, head);
   c->body = body;
   c->env_size = env_size;
-  compile_head(c);
   if (head->type != PAIR || head->value.list->head.type != ATOM) {
     show_message("Predicate not atom!");
     return nullptr;

@@ -475,24 +475,25 @@ static int16_t PendingCode;
 // head with the goal; on success goes to head_unified, on failure undoes
 // the try and goes to retry with next as the clause. A full trail is
 // reported here.
-#define TRY_HEAD(retry, next)                                             \
-  do {                                                                    \
-    new_env = subst_top();                                                \
-    mark = trail_top();                                                   \
-    subst_alloc(clause->env_size);                                        \
-    if (head_result unified =                                             \
-            clause->compiled_head                                         \
-                ? unify_compiled_walk(head_code_of(clause), clause->args, \
-                                      new_env, walked)                    \
-                : unify_head(clause->args, new_env, walked);              \
-        unified != HEAD_MATCH) {                                          \
-      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");                  \
-      undo_trail(mark);                                                   \
-      SubstStack.top = reinterpret_cast<char*>(new_env);                  \
-      clause = (next);                                                    \
-      goto retry;                                                         \
-    }                                                                     \
-    goto head_unified;                                                    \
+#define TRY_HEAD(retry, next)                                      \
+  do {                                                             \
+    new_env = subst_top();                                         \
+    mark = trail_top();                                            \
+    subst_alloc(clause->env_size);                                 \
+    if (head_result unified =                                      \
+            clause->plain_head                                     \
+                ? unify_plain_head(clause->args, new_env, walked)  \
+            : clause->simple_head                                  \
+                ? unify_simple_head(clause->args, new_env, walked) \
+                : unify_head(clause->args, new_env, walked);       \
+        unified != HEAD_MATCH) {                                   \
+      if (unified == HEAD_TRAIL_FULL) OVERFLOW("trail");           \
+      undo_trail(mark);                                            \
+      SubstStack.top = reinterpret_cast<char*>(new_env);           \
+      clause = (next);                                             \
+      goto retry;                                                  \
+    }                                                              \
+    goto head_unified;                                             \
   } while (0)
 
 // LEAVE(code): returns code through the loop's one exit.

@@ -550,10 +550,19 @@ inline head_result unify_arg(head_trail& t, NODEPTR a, subst_cell* fresh,
                          : unify_node(t, a, fresh, x, xe);
 }
 
-// The head's arguments from args on against the goal's from g on (the
-// tails of the lists whose arguments before them have unified).
-inline head_result unify_rest(head_trail& t, NODEPTR args, subst_cell* fresh,
-                              NODEPTR g, subst_cell* ge) {
+// The goal's list and first argument come walked.
+head_result unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
+                       const goal_args& goal) {
+  NODEPTR g = goal.list;
+  subst_cell* ge = goal.env;
+  if (args->type != PAIR) return unify_node(t, args, fresh, g, ge);
+  if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
+  if (head_result r = unify_arg(t, &args->value.list->head, fresh, goal.first,
+                                goal.first_env);
+      r != HEAD_MATCH)
+    return r;
+  args = &args->value.list->tail;
+  g = &g->value.list->tail;
   while (args->type == PAIR) {
     if (g->type != PAIR && (walk(g, ge) || g->type != PAIR))
       return unify_out(t, args, fresh, g, ge);
@@ -569,21 +578,6 @@ inline head_result unify_rest(head_trail& t, NODEPTR args, subst_cell* fresh,
   if (args->type == ATOM && g->type == ATOM)
     return head_match(args->value.atom == g->value.atom);
   return unify_node(t, args, fresh, g, ge);
-}
-
-// The goal's list and first argument come walked.
-head_result unify_args(head_trail& t, NODEPTR args, subst_cell* fresh,
-                       const goal_args& goal) {
-  NODEPTR g = goal.list;
-  subst_cell* ge = goal.env;
-  if (args->type != PAIR) return unify_node(t, args, fresh, g, ge);
-  if (g->type != PAIR) return unify_out(t, args, fresh, g, ge);
-  if (head_result r = unify_arg(t, &args->value.list->head, fresh, goal.first,
-                                goal.first_env);
-      r != HEAD_MATCH)
-    return r;
-  return unify_rest(t, &args->value.list->tail, fresh, &g->value.list->tail,
-                    ge);
 }
 
 // A simple head's argument (core/prterm.h, head_is_simple) against the
@@ -649,20 +643,6 @@ head_result unify_simple_args(head_trail& t, NODEPTR args, subst_cell* fresh,
 
 }  // namespace
 
-// A compiled head's walk hands the head's arguments from args on, against
-// the goal's from its list g on, to the general walk, before it has bound
-// anything for the argument at args; the trail top at top.
-head_result compiled_hands_on(subst_cell** top, NODEPTR args, subst_cell* fresh,
-                              NODEPTR g, subst_cell* ge) {
-  head_trail t;
-  t.top = top;
-  t.last = reinterpret_cast<subst_cell**>(Trail.end -
-                                          TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
-  head_result result = unify_rest(t, args, fresh, g, ge);
-  Trail.top = reinterpret_cast<char*>(t.top);
-  return result;
-}
-
 // Runs a head walk with the trail top in a register, handed back after.
 template <head_result (*WALK)(head_trail&, NODEPTR, subst_cell*,
                               const goal_args&)>
@@ -689,27 +669,4 @@ head_result unify_simple_head(NODEPTR args, subst_cell* fresh,
 head_result unify_plain_head(NODEPTR args, subst_cell* fresh,
                              const goal_args& goal) {
   return walk_head<unify_simple_args<true>>(args, fresh, goal);
-}
-
-head_result compiled_list_again(subst_cell** top, pair* pa, subst_cell* fresh,
-                                pair* px, subst_cell* xe, pair* pg,
-                                subst_cell* ge) {
-  head_trail t;
-  t.top = top;
-  t.last = reinterpret_cast<subst_cell**>(Trail.end -
-                                          TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
-  pair* pl = pa->head.value.list;
-  head_result result = again_out(t, &pl->head, fresh, &px->head, xe);
-  if (result == HEAD_MATCH)
-    result = bind_first(t, var_cell(&pl->tail, fresh), &pl->tail, fresh,
-                        &px->tail, xe);
-  if (result == HEAD_MATCH)
-    result = unify_rest(t, &pa->tail, fresh, &pg->tail, ge);
-  Trail.top = reinterpret_cast<char*>(t.top);
-  return result;
-}
-
-head_result unify_compiled_head(const head_code* code, NODEPTR args,
-                                subst_cell* fresh, const goal_args& goal) {
-  return unify_compiled_walk(code, args, fresh, goal);
 }

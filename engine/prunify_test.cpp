@@ -571,9 +571,10 @@ int list_length(NODEPTR n) {
 }
 
 TEST(Unify, GeneratedHeadsWalkAsTheGeneralWalkAtEveryTrailRoom) {
-  static clause_record* const clause = alloc_clause(HEAP_ZONE);
+  clause_record record = {};
+  clause_record* clause = &record;
   text_maker make = {20270105, 0};
-  int compared[3] = {};
+  int compared[2] = {};
   for (int round = 0; round < 600; ++round) {
     empty_stacks keep;
     std::string head_text = make.head();
@@ -587,7 +588,6 @@ TEST(Unify, GeneratedHeadsWalkAsTheGeneralWalkAtEveryTrailRoom) {
     if (!prepared) continue;  // the goal's own bindings clash
     instance head = read_instance(head_text);
     set_clause_head(clause, head.at(0));
-    compile_head(clause);
     NODEPTR goal_list = goal.at(0);
     NODEPTR args = clause->args;
     std::string name = head_text + " against " + goal_text;
@@ -618,10 +618,6 @@ TEST(Unify, GeneratedHeadsWalkAsTheGeneralWalkAtEveryTrailRoom) {
     } walks[] = {
         {unify_simple_head, clause->simple_head != 0},
         {unify_plain_head, clause->plain_head != 0},
-        {[](NODEPTR a, subst_cell* fresh, const goal_args& g) {
-           return unify_compiled_walk(head_code_of(clause), a, fresh, g);
-         },
-         clause->compiled_head != 0},
     };
     const auto entry = static_cast<ptrdiff_t>(TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
     subst_cell filler = {nullptr, nullptr};
@@ -656,7 +652,7 @@ TEST(Unify, GeneratedHeadsWalkAsTheGeneralWalkAtEveryTrailRoom) {
     }
   }
   // Each walk met enough heads of its own for the comparison to count.
-  for (int w = 0; w < 3; ++w)
+  for (int w = 0; w < 2; ++w)
     EXPECT_GT(compared[w], 100) << w;
 }
 
