@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -460,6 +462,189 @@ TEST(Unify, SimpleHeadsFillTheTrailAsTheGeneralWalkAtEveryRoom) {
         c->bound = nullptr;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Generated heads against generated goals, at every trail room from none
+// to more than the walk needs: each walk that fits a head gives the general
+// head walk's result, the same entries on the trail in the same order, and
+// the same cells bound (a binding that found the trail full is made and not
+// trailed). The general walk itself is held to unify where the trail has
+// room. Heads are mostly of the shapes the specialised walks take:
+// variables met once and list cells (X|Y), with X met before or not; the
+// rest have constants, variables met again and nested lists. Goals share
+// their variables, bind some of them to one another or to lists first,
+// and may be longer or shorter than the head or end in a variable.
+struct text_maker {
+  uint32_t state;
+  int head_args;  // of the last head made
+  int below(int n) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) % static_cast<uint32_t>(n));
+  }
+  std::string goal_term(int depth) {
+    static const char* const leaves[] = {"a",  "b",  "()", "1", "2",
+                                         "G0", "G1", "G2", "G3"};
+    int pick = below(depth > 0 ? 12 : 9);
+    if (pick < 9) return leaves[pick];
+    std::string text = "(";
+    int elements = 1 + below(3);
+    for (int i = 0; i < elements; ++i) {
+      if (i) text += ' ';
+      text += goal_term(depth - 1);
+    }
+    if (below(3) == 0) {
+      text += " | ";
+      text += goal_term(0);
+    }
+    text += ')';
+    return text;
+  }
+  std::string head() {
+    int args = head_args = 1 + below(5);
+    int vars = 0;
+    auto var = [](int number) {
+      std::string name = "V";
+      name += std::to_string(number);
+      return name;
+    };
+    auto fresh = [&] { return var(vars++); };
+    auto met = [&] { return var(below(vars)); };
+    std::string text = "((p";
+    for (int i = 0; i < args; ++i) {
+      int pick = below(10);
+      text += ' ';
+      if (pick < 4 || (pick >= 8 && vars == 0)) {
+        text += fresh();
+      } else if (pick < 8) {
+        text += '(';
+        text += pick < 6 || vars == 0 ? fresh() : met();
+        text += " | ";
+        text += fresh();
+        text += ')';
+      } else {
+        static const char* const others[] = {"a",        "1",      "()",
+                                             "(a | V0)", "(V0 b)", "\"s\""};
+        text += below(2) ? met() : std::string(others[below(6)]);
+      }
+    }
+    text += "))";
+    return text;
+  }
+  std::string goal(int arguments) {
+    int args = arguments + (below(6) == 0 ? below(3) - 1 : 0);
+    std::string text = "((";
+    for (int i = 0; i < args; ++i) {
+      if (i) text += ' ';
+      text += goal_term(2);
+    }
+    if (args > 0 && below(8) == 0) text += " | G3";
+    text += ')';
+    for (int pairs = below(3); pairs > 0; --pairs) {
+      text += " G";
+      text += std::to_string(below(4));
+      text += ' ';
+      text += goal_term(1);
+    }
+    text += ')';
+    return text;
+  }
+};
+
+int list_length(NODEPTR n) {
+  int length = 0;
+  for (; n->type == PAIR; n = &n->value.list->tail)
+    ++length;
+  return length;
+}
+
+TEST(Unify, GeneratedHeadsWalkAsTheGeneralWalkAtEveryTrailRoom) {
+  clause_record record = {};
+  clause_record* clause = &record;
+  text_maker make = {20270105, 0};
+  int compared[2] = {};
+  for (int round = 0; round < 600; ++round) {
+    empty_stacks keep;
+    std::string head_text = make.head();
+    std::string goal_text = make.goal(make.head_args);
+    instance goal = read_instance(goal_text);
+    bool prepared = true;
+    int elements = list_length(goal.list);
+    for (int i = 1; i + 1 < elements; i += 2)
+      prepared = prepared &&
+                 unify(goal.at(i), goal.env, goal.at(i + 1), goal.env) == 1;
+    if (!prepared) continue;  // the goal's own bindings clash
+    instance head = read_instance(head_text);
+    set_clause_head(clause, head.at(0));
+    NODEPTR goal_list = goal.at(0);
+    NODEPTR args = clause->args;
+    std::string name = head_text + " against " + goal_text;
+    // The cells either instance may bind, as they are before the walks.
+    subst_cell* low = goal.env;
+    subst_cell* high = head.env + 16;
+    std::vector<subst_cell> before(low, high);
+    auto restore = [&] { std::copy(before.begin(), before.end(), low); };
+
+    subst_cell** start = trail_top();
+    int unified = unify(args, head.env, goal_list, goal.env);
+    std::vector<binding> expected = trailed_since(start);
+    undo_trail(start);
+    restore();
+    ASSERT_EQ(unify_head(args, head.env, walk_goal_args(goal_list, goal.env)),
+              unified)
+        << name;
+    if (unified) {
+      ASSERT_EQ(trailed_since(start), expected) << name;
+    }
+    int needed = static_cast<int>(expected.size());
+    undo_trail(start);
+    restore();
+
+    const struct {
+      head_result (*walk)(NODEPTR, subst_cell*, const goal_args&);
+      bool fits;
+    } walks[] = {
+        {unify_simple_head, clause->simple_head != 0},
+        {unify_plain_head, clause->plain_head != 0},
+    };
+    const auto entry = static_cast<ptrdiff_t>(TRAIL_ENTRY_SIZE * NATIVE_FACTOR);
+    subst_cell filler = {nullptr, nullptr};
+    for (int room = 0; room <= needed + 2; ++room) {
+      while ((Trail.end - Trail.top) / entry > room)
+        *trail_alloc() = &filler;
+      subst_cell** mark = trail_top();
+      head_result reference =
+          unify_head(args, head.env, walk_goal_args(goal_list, goal.env));
+      std::vector<binding> trailed = trailed_since(mark);
+      std::vector<subst_cell> cells(low, high);
+      undo_trail(mark);
+      restore();
+      for (size_t w = 0; w < std::size(walks); ++w) {
+        if (!walks[w].fits) continue;
+        ++compared[w];
+        EXPECT_EQ(
+            walks[w].walk(args, head.env, walk_goal_args(goal_list, goal.env)),
+            reference)
+            << name << " walk " << w << " room " << room;
+        EXPECT_EQ(trailed_since(mark), trailed)
+            << name << " walk " << w << " room " << room;
+        EXPECT_TRUE(std::equal(cells.begin(), cells.end(), low,
+                               [](const subst_cell& x, const subst_cell& y) {
+                                 return x.env == y.env && x.bound == y.bound;
+                               }))
+            << name << " walk " << w << " room " << room;
+        undo_trail(mark);
+        restore();
+      }
+      undo_trail(start);
+    }
+  }
+  // Each walk met enough heads of its own for the comparison to count.
+  for (int w = 0; w < 2; ++w)
+    EXPECT_GT(compared[w], 100) << w;
 }
 
 }  // namespace
