@@ -24,33 +24,23 @@
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { openPage, tally } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const require = createRequire(path.join(root, 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
 const { serve } = await import(path.join(root, 'web', 'serve.mjs'));
 
 const [pageDir, native, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const TIMEOUT = 15000;
 fs.mkdirSync(outDir, { recursive: true });
 
-let passed = 0;
+const checks = tally();
+const { check, failures } = checks;
 let step = 0;  // the step of the test under way
-const failures = [];
-function check(what, ok, detail) {
-  if (ok) {
-    passed++;
-  } else {
-    failures.push(what);
-    console.log('FAIL ' + what + (detail ? '\n' + detail : ''));
-  }
-}
 
 // The README's first session: its block and the keys of its transcript case.
 function readmeSession() {
@@ -64,22 +54,8 @@ function readmeSession() {
   return { block: lines.slice(open + 1, close), keys };
 }
 
-const server = await serve(pageDir, 0);
-const address = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarvel-web-'));
-const downloads = path.join(profile, 'downloads');
-const args = ['--no-first-run', '--no-default-browser-check'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, args, userDataDir: path.join(profile, 'user'),
-  defaultViewport: { width: 1280, height: 800 },
-});
-const cdp = await browser.target().createCDPSession();
-await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads,
-                                                eventsEnabled: true });
-const page = await browser.newPage();
-const pageErrors = [];
-page.on('pageerror', (e) => pageErrors.push(e.message));
+const { server, address, profile, downloads, browser, page, pageErrors, close } =
+  await openPage(pageDir, 'web', { downloadEvents: true });
 if (process.env.DEBUG) {
   page.on('console', (m) => console.log('page: ' + m.text()));
   page.on('requestfailed', (r) => console.log('request failed: ' + r.url()));
@@ -873,9 +849,7 @@ try {
     // the page is gone: nothing more to show
   }
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await close();
 }
-console.log(`${passed} passed, ${failures.length} failed`);
+console.log(`${checks.passed} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);

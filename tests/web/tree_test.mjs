@@ -16,48 +16,24 @@
 // Usage: node tree_test.mjs PAGE_DIR OUT_DIR
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { openPage, tally } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const require = createRequire(path.join(root, 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-const { serve } = await import(path.join(root, 'web', 'serve.mjs'));
 
 const [pageDir, outDir] = process.argv.slice(2).map((p) => path.resolve(p));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const TIMEOUT = 20000;
 fs.mkdirSync(outDir, { recursive: true });
 
-let passed = 0;
-const failures = [];
-function check(what, ok, detail) {
-  if (ok) {
-    passed++;
-  } else {
-    failures.push(what);
-    console.log('FAIL ' + what + (detail ? '\n' + detail : ''));
-  }
-}
+const checks = tally();
+const { check, failures } = checks;
 
-const server = await serve(pageDir, 0);
-const address = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarvel-tree-'));
-const downloads = path.join(profile, 'downloads');
-const args = ['--no-first-run', '--no-default-browser-check'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, args, userDataDir: path.join(profile, 'user'),
-  defaultViewport: { width: 1280, height: 800 },
-});
-const cdp = await browser.target().createCDPSession();
-await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-const page = await browser.newPage();
-const pageErrors = [];
-page.on('pageerror', (e) => pageErrors.push(e.message));
+const { address, downloads, page, pageErrors, close } =
+  await openPage(pageDir, 'tree');
 if (process.env.DEBUG) page.on('console', (m) => console.log('page: ' + m.text()));
 
 const state = () => page.evaluate(() => {
@@ -440,9 +416,7 @@ try {
     // the page is gone: nothing more to show
   }
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await close();
 }
-console.log(`${passed} passed, ${failures.length} failed`);
+console.log(`${checks.passed} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);
