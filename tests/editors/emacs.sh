@@ -40,7 +40,7 @@ case $removed in
 esac
 [ "$removed" != "${removed%quarvel-mode }" ] &&
   { echo "FAIL: quarvel-mode without its files"; status=1; }
-if grep -q 'File mode specification error' "$scratch/stderr"; then
+if grep -q 'Cannot open load file' "$scratch/stderr"; then
   echo "FAIL: with the modes removed:"; cat "$scratch/stderr"; status=1
 fi
 exit $status

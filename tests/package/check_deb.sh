@@ -186,7 +186,7 @@ if command -v emacs > /dev/null; then
     mode=$(emacs --batch --eval "(progn (find-file \"$scratch/$name\")
              (princ major-mode))" 2> "$scratch/emacs.err")
     [ "$mode" = "$want" ] || fault "after dpkg -r Emacs opens $name in ${mode:-no mode}"
-    if grep -q 'File mode specification error' "$scratch/emacs.err"; then
+    if grep -q 'Cannot open load file' "$scratch/emacs.err"; then
       fault "after dpkg -r Emacs reports for $name: $(cat "$scratch/emacs.err")"
     fi
   done
